@@ -1,0 +1,130 @@
+#include "common/filesystem.h"
+
+#include "common/text.h"
+
+namespace talvo {
+
+Status FileSystem::MakeDirs(const std::string& path) {
+  std::string p = ExcludeTrailingBackslash(path);
+  if (p.empty() || IsDir(p)) return Status::Ok();
+  std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
+  if (!parent.empty() && parent != p && !(parent.size() == 2 && parent[1] == ':')) {
+    Status s = MakeDirs(parent);
+    if (!s.ok()) return s;
+  }
+  if (IsDir(p)) return Status::Ok();
+  return MakeDir(p);
+}
+
+// --- MemoryFileSystem ---
+
+std::string MemoryFileSystem::Key(const std::string& path) {
+  std::string k = UpperCase(path);
+  for (char& c : k) {
+    if (c == '/') c = '\\';
+  }
+  while (k.size() > 1 && k.back() == '\\') k.pop_back();
+  return k;
+}
+
+std::string MemoryFileSystem::Parent(const std::string& key) {
+  size_t sep = key.rfind('\\');
+  return sep == std::string::npos ? std::string() : key.substr(0, sep);
+}
+
+bool MemoryFileSystem::ParentExists(const std::string& key) const {
+  std::string parent = Parent(key);
+  return parent.empty() || dirs_.count(parent) != 0 || (parent.size() == 2 && parent[1] == ':');
+}
+
+bool MemoryFileSystem::IsReadOnly(const std::string& key) const {
+  for (const auto& p : read_only) {
+    std::string k = Key(p);
+    if (key == k || (key.size() > k.size() && key.compare(0, k.size(), k) == 0 && key[k.size()] == '\\'))
+      return true;
+  }
+  return false;
+}
+
+Status MemoryFileSystem::Read(const std::string& path, std::string* data, size_t max_bytes) {
+  auto it = files_.find(Key(path));
+  if (it == files_.end()) return Status::Error("Cannot open file \"" + path + "\". The system cannot find the file specified.");
+  *data = it->second.substr(0, max_bytes);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Write(const std::string& path, std::string_view data) {
+  std::string k = Key(path);
+  if (!ParentExists(k) || dirs_.count(k) || IsReadOnly(k))
+    return Status::Error("Cannot create file \"" + path + "\". Access is denied.");
+  files_[k] = std::string(data);
+  names_[k] = ExtractFileName(path);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Append(const std::string& path, std::string_view data) {
+  std::string k = Key(path);
+  if (!ParentExists(k) || dirs_.count(k) || IsReadOnly(k))
+    return Status::Error("Cannot open file \"" + path + "\". Access is denied.");
+  files_[k].append(data);
+  if (!names_.count(k)) names_[k] = ExtractFileName(path);
+  return Status::Ok();
+}
+
+bool MemoryFileSystem::IsFile(const std::string& path) { return files_.count(Key(path)) != 0; }
+bool MemoryFileSystem::IsDir(const std::string& path) {
+  std::string k = Key(path);
+  return dirs_.count(k) != 0 || (k.size() == 2 && k[1] == ':');
+}
+
+Status MemoryFileSystem::MakeDir(const std::string& path) {
+  std::string k = Key(path);
+  if (dirs_.count(k) || files_.count(k)) return Status::Error("Cannot create a file when that file already exists.");
+  if (!ParentExists(k) || IsReadOnly(k)) return Status::Error("The system cannot find the path specified.");
+  dirs_[k] = true;
+  names_[k] = ExtractFileName(ExcludeTrailingBackslash(path));
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::List(const std::string& path, std::vector<DirEntry>* entries) {
+  std::string k = Key(path);
+  entries->clear();
+  if (!IsDir(path)) return Status::Error("The system cannot find the path specified.");
+  for (const auto& [dk, unused] : dirs_) {
+    (void)unused;
+    if (Parent(dk) == k) entries->push_back({names_[dk], true, 0});
+  }
+  for (const auto& [fk, data] : files_) {
+    if (Parent(fk) == k) entries->push_back({names_[fk], false, data.size()});
+  }
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Remove(const std::string& path) {
+  std::string k = Key(path);
+  if (IsReadOnly(k)) return Status::Error("Access is denied.");
+  if (files_.erase(k) == 0) return Status::Error("The system cannot find the file specified.");
+  names_.erase(k);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::RemoveDir(const std::string& path) {
+  std::string k = Key(path);
+  if (!dirs_.count(k)) return Status::Error("The system cannot find the file specified.");
+  std::vector<DirEntry> entries;
+  List(path, &entries);
+  if (!entries.empty()) return Status::Error("The directory is not empty.");
+  dirs_.erase(k);
+  names_.erase(k);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Copy(const std::string& from, const std::string& to, bool overwrite) {
+  auto it = files_.find(Key(from));
+  if (it == files_.end()) return Status::Error("The system cannot find the file specified.");
+  if (!overwrite && IsFile(to)) return Status::Error("The file exists.");
+  std::string data = it->second;
+  return Write(to, data);
+}
+
+}  // namespace talvo

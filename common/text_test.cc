@@ -1,0 +1,61 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace talvo {
+namespace {
+
+TEST(Text, CaseAndComparison) {
+  EXPECT_TRUE(SameText("ModelName", "MODELNAME"));
+  EXPECT_TRUE(SameText("\xE4rger", "\xC4RGER"));  // a umlaut folds like A umlaut
+  EXPECT_FALSE(SameText("abc", "abcd"));
+  EXPECT_LT(CompareText("apple", "Beta"), 0);
+  EXPECT_TRUE(StartsText("qsv", "QSV-archive"));
+  EXPECT_TRUE(EndsText("trepos.ini", "C:\\X\\TREPOS.INI"));
+  EXPECT_EQ(FindText("one <!-- #End Of Head# -->", "<!-- #END OF HEAD# -->"), 4u);
+  EXPECT_EQ(UpperCase("a\xF7z"), "A\xF7Z");  // the division sign has no capital
+}
+
+TEST(Text, TrimAndReplace) {
+  EXPECT_EQ(Trim(" \t x y \r\n"), "x y");
+  EXPECT_EQ(TrimLeft("  a "), "a ");
+  EXPECT_EQ(ReplaceAll("a_b_c", "_", "&nbsp;"), "a&nbsp;b&nbsp;c");
+  EXPECT_EQ(ReplaceAll("aaa", "aa", "a"), "aa");
+  EXPECT_EQ(ReplaceAllText("%%%ModelName%%% %%%MODELNAME%%%", "%%%modelname%%%", "M"), "M M");
+}
+
+TEST(Text, Lines) {
+  EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+  EXPECT_TRUE(SplitLines("").empty());
+  EXPECT_EQ(JoinLinesCrLf({"a", ""}), "a\r\n\r\n");
+}
+
+TEST(Text, Numbers) {
+  struct Case {
+    const char* text;
+    int32_t want;
+  } cases[] = {{"940", 940},   {" 12", 12},   {"-7", -7},   {"0x1F", 31}, {"$10", 16},
+               {"12a", -1},    {"", -1},      {"2147483648", -1}, {"-2147483648", INT32_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(StrToIntDef(c.text, -1), c.want) << c.text;
+}
+
+TEST(Text, Paths) {
+  EXPECT_EQ(ExtractFileName("C:\\m\\dgrs\\100200.html"), "100200.html");
+  EXPECT_EQ(ExtractFilePath("C:\\m\\x.ini"), "C:\\m\\");
+  EXPECT_EQ(ExtractFilePath("x.ini"), "");
+  EXPECT_EQ(ChangeFileExt("C:\\p.d\\dodozed.exe", ".ini"), "C:\\p.d\\dodozed.ini");
+  EXPECT_EQ(ChangeFileExt("C:\\p.d\\dodozed", ".ini"), "C:\\p.d\\dodozed.ini");
+  EXPECT_EQ(ExcludeTrailingBackslash("C:\\site\\"), "C:\\site");
+  EXPECT_EQ(IncludeTrailingBackslash("C:\\site"), "C:\\site\\");
+}
+
+TEST(Text, FieldText) {
+  const unsigned char full[3] = {'a', 'b', 'c'};
+  const unsigned char cut[3] = {'a', 0, 'c'};
+  EXPECT_EQ(FieldText(full, 3), "abc");
+  EXPECT_EQ(FieldText(cut, 3), "a");
+}
+
+}  // namespace
+}  // namespace talvo

@@ -1,0 +1,184 @@
+// The ports on Windows: files, INI files through the private-profile functions, the clock,
+// message boxes.
+#include <windows.h>
+
+#include <vector>
+
+#include "common/clock.h"
+#include "common/filesystem.h"
+#include "common/ini.h"
+#include "common/text.h"
+#include "common/win32/win32_util.h"
+
+namespace talvo {
+
+std::string SystemErrorText(DWORD code) {
+  char buf[1024];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                           sizeof buf, nullptr);
+  std::string s(buf, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  if (s.empty()) s = "System error " + std::to_string(code);
+  return s;
+}
+
+std::string ModuleFileName(HMODULE module) {
+  std::vector<char> buf(MAX_PATH);
+  while (true) {
+    DWORD n = GetModuleFileNameA(module, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::string();
+    if (n < buf.size()) return std::string(buf.data(), n);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+int Win32MessageBox::Show(std::string_view caption, std::string_view text, unsigned style) {
+  std::string c(caption), t(text);
+  return MessageBoxA(owner_, t.c_str(), c.c_str(), style);
+}
+
+namespace {
+
+Status LastError(const std::string& what, const std::string& path) {
+  DWORD e = GetLastError();
+  return Status::Error(what + " \"" + path + "\". " + SystemErrorText(e));
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError("Cannot open file", path);
+    data->clear();
+    char buf[65536];
+    while (data->size() < max_bytes) {
+      DWORD want = sizeof buf;
+      if (max_bytes - data->size() < want) want = static_cast<DWORD>(max_bytes - data->size());
+      DWORD got = 0;
+      if (!::ReadFile(h, buf, want, &got, nullptr)) {
+        Status s = LastError("Cannot read file", path);
+        CloseHandle(h);
+        return s;
+      }
+      if (got == 0) break;
+      data->append(buf, got);
+    }
+    CloseHandle(h);
+    return Status::Ok();
+  }
+  Status Write(const std::string& path, std::string_view data, bool append) {
+    HANDLE h = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError("Cannot create file", path);
+    size_t done = 0;
+    while (done < data.size()) {
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(data.size() - done > (1u << 30) ? (1u << 30) : data.size() - done);
+      if (!::WriteFile(h, data.data() + done, chunk, &put, nullptr) || put == 0) {
+        Status s = LastError("Cannot write file", path);
+        CloseHandle(h);
+        return s;
+      }
+      done += put;
+    }
+    CloseHandle(h);
+    return Status::Ok();
+  }
+  Status Write(const std::string& path, std::string_view data) override { return Write(path, data, false); }
+  Status Append(const std::string& path, std::string_view data) override { return Write(path, data, true); }
+  bool IsFile(const std::string& path) override {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  bool IsDir(const std::string& path) override {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  Status MakeDir(const std::string& path) override {
+    if (!CreateDirectoryA(path.c_str(), nullptr)) return LastError("Cannot create folder", path);
+    return Status::Ok();
+  }
+  Status List(const std::string& path, std::vector<DirEntry>* entries) override {
+    entries->clear();
+    WIN32_FIND_DATAA fd;
+    std::string pattern = IncludeTrailingBackslash(path) + "*";
+    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return Status::Ok();
+      return LastError("Cannot open folder", path);
+    }
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      DirEntry e;
+      e.name = name;
+      e.is_dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      e.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+      entries->push_back(e);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return Status::Ok();
+  }
+  Status Remove(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) return LastError("Cannot delete file", path);
+    return Status::Ok();
+  }
+  Status RemoveDir(const std::string& path) override {
+    if (!RemoveDirectoryA(path.c_str())) return LastError("Cannot remove folder", path);
+    return Status::Ok();
+  }
+  Status Copy(const std::string& from, const std::string& to, bool overwrite) override {
+    if (!CopyFileA(from.c_str(), to.c_str(), overwrite ? FALSE : TRUE)) return LastError("Cannot copy file", from);
+    return Status::Ok();
+  }
+};
+
+class Win32Clock : public Clock {
+ public:
+  DateTime Now() override {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+  }
+  std::string ShortDate() override {
+    char buf[128];
+    int n = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n - 1)) : std::string();
+  }
+};
+
+class Win32IniFile : public IniFile {
+ public:
+  explicit Win32IniFile(std::string path) : path_(std::move(path)) {}
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) override {
+    std::vector<char> buf(2048);
+    while (true) {
+      DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buf.data(),
+                                         static_cast<DWORD>(buf.size()), path_.c_str());
+      if (n + 1 < buf.size() || buf.size() >= (1u << 20)) return std::string(buf.data(), n);
+      buf.resize(buf.size() * 4);
+    }
+  }
+  Status WriteString(const std::string& section, const std::string& key, const std::string& value) override {
+    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path_.c_str()))
+      return LastError("Cannot write settings file", path_);
+    return Status::Ok();
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<Win32FileSystem>(); }
+
+Clock& SystemClock() {
+  static Win32Clock clock;
+  return clock;
+}
+
+std::unique_ptr<IniFile> OpenIniFile(const std::string& path) { return std::make_unique<Win32IniFile>(path); }
+
+}  // namespace talvo
