@@ -9,6 +9,11 @@ win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth x11-utils)
 web_pkgs=(chromium)
 all=("${native_pkgs[@]}" "${win_pkgs[@]}" "${web_pkgs[@]}")
+# Further packages named by the deliverables, one per line.
+for list in "$(dirname "$0")"/packages.d/*.txt; do
+  [ -f "$list" ] || continue
+  while read -r p; do [ -n "$p" ] && all+=("$p"); done < <(grep -v '^#' "$list")
+done
 
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
