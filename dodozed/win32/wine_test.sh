@@ -2,10 +2,11 @@
 # dodozed.exe end to end under Wine: start it with the Debug page enabled, send the sample
 # capture with hostsim.exe, drive its controls, and compare what it shows and the files its
 # Debug buttons write (to drive C of the prefix) with what dodozed-cli gives for the same
-# capture. Needs the native build of the same tree (build/native/bin).
+# capture. Needs the native build of the same source tree (build/native/bin).
 set -euo pipefail
 src=${TALVO_SOURCE_DIR:?}
-win=${TALVO_WIN32_DIR:?}
+win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
+wine=${TALVO_WINE:-wine}
 native_bin=${DODOZED_NATIVE_BIN:-$win/../native/bin}
 capture=$src/dodozed/samples/nordwind.capture
 drive_c=${WINEPREFIX:?}/drive_c
@@ -28,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 winpath() { echo "Z:${1//\//\\}"; }
-run() { timeout 120 wine "$@" 2>/dev/null | tr -d '\r'; }
+run() { timeout 120 "$wine" "$@" 2>/dev/null | tr -d '\r'; }
 fail() { echo "FAIL: $*"; exit 1; }
 
 # What the headless tool makes of the capture.
@@ -41,7 +42,7 @@ cp "$win/dist/dodozed.exe" "$work/app/"
 printf '[Debug]\r\nTab Enabled=1\r\n' >"$work/app/dodozed.ini"
 for f in $dumps; do rm -f "$drive_c/$f"; done
 
-wine "$work/app/dodozed.exe" >/dev/null 2>&1 &
+"$wine" "$work/app/dodozed.exe" >/dev/null 2>&1 &
 app_pid=$!
 
 start=$(run "$driver" wait) || fail "the main window did not come up"
