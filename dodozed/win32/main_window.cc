@@ -152,7 +152,7 @@ class MainWindow : public dodozed::MainFormView {
     SetWindowTextA(hwnd_, dodozed::kAppTitle);
 
     big_font_ = CreateFontA(-15, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Tahoma");
     SendDlgItemMessageA(hwnd_, IDC_MEMO1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
 
     HWND pages = GetDlgItem(hwnd_, IDC_PAGES);
@@ -292,26 +292,32 @@ class MainWindow : public dodozed::MainFormView {
                   : di->CtlID == IDC_BTN_WORD ? IDI_WORD
                   : di->CtlID == IDC_BTN_POWERPOINT ? IDI_PPT
                                                    : IDI_CLOSE;
+    // Caption and picture centred together; a caption too long for that starts at the left
+    // and ends before the picture.
     int total = ts.cx + 10 + 32;
-    int x = r.left + (r.right - r.left - total) / 2 + (pushed ? 1 : 0);
-    int y = r.top + (r.bottom - r.top) / 2 + (pushed ? 1 : 0);
+    int width = r.right - r.left;
+    int shift = pushed ? 1 : 0;
+    int x = total <= width - 16 ? r.left + (width - total) / 2 : r.left + 8;
+    int icon_x = total <= width - 16 ? x + ts.cx + 10 : r.right - 8 - 32;
+    int y = r.top + (r.bottom - r.top) / 2 + shift;
+    RECT tr = {x + shift, r.top + 2, icon_x - 4 + shift, r.bottom - 2 + shift};
     SetBkMode(dc, TRANSPARENT);
-    RECT tr = {x, y - ts.cy / 2, x + ts.cx, y + ts.cy / 2 + 1};
+    UINT format = DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS;
     if (disabled) {
       SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
       OffsetRect(&tr, 1, 1);
-      DrawTextA(dc, caption, -1, &tr, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOCLIP);
+      DrawTextA(dc, caption, -1, &tr, format);
       OffsetRect(&tr, -1, -1);
       SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     } else {
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     }
-    DrawTextA(dc, caption, -1, &tr, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOCLIP);
+    DrawTextA(dc, caption, -1, &tr, format);
     SelectObject(dc, old_font);
-    HICON icon = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(icon_id), IMAGE_ICON, 32, 32, 0));
+    HICON icon = static_cast<HICON>(
+        LoadImageA(instance_, MAKEINTRESOURCEA(icon_id + (disabled ? IDI_OFF : 0)), IMAGE_ICON, 32, 32, 0));
     if (icon) {
-      DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x + ts.cx + 10, y - 16, 32, 32,
-                DST_ICON | (disabled ? DSS_DISABLED : DSS_NORMAL));
+      DrawIconEx(dc, icon_x + shift, y - 16, icon, 32, 32, 0, nullptr, DI_NORMAL);
       DestroyIcon(icon);
     }
     if (di->itemState & ODS_FOCUS) {

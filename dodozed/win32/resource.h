@@ -10,6 +10,8 @@
 #define IDI_WORD 3
 #define IDI_PPT 4
 #define IDI_CLOSE 5
+// Pictures of the disabled buttons: the same ids + 10.
+#define IDI_OFF 10
 
 // Main window controls.
 #define IDC_PAGES 1001

@@ -118,6 +118,21 @@ def ico(img):
     return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", N, N, 0, 0, 1, 32, len(data), 22) + data
 
 
+def greyed(img):
+    """The picture of a disabled button: light grey, keeping the shape."""
+    out = new()
+    for y in range(N):
+        for x in range(N):
+            r, g, b, a = img[y][x]
+            v = int(0.3 * r + 0.59 * g + 0.11 * b)
+            v = 150 + v * 90 // 255
+            out[y][x] = (v, v, v, a)
+    return out
+
+
 for name, draw in (("app", app), ("html", html), ("word", word), ("ppt", ppt), ("close", close)):
     with open(name + ".ico", "wb") as f:
         f.write(ico(draw()))
+    if name != "app":
+        with open(name + "_off.ico", "wb") as f:
+            f.write(ico(greyed(draw())))
