@@ -162,6 +162,13 @@ class MainWindow : public dodozed::MainFormView {
         return TRUE;
       }
     }
+    if (msg == taskbar_created_ && msg != 0) {
+      // The shell restarted: the tray icon has to be added again.
+      NOTIFYICONDATAA nid = TrayData();
+      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+      Shell_NotifyIconA(NIM_ADD, &nid);
+      return TRUE;
+    }
     return FALSE;
   }
 
@@ -211,6 +218,7 @@ class MainWindow : public dodozed::MainFormView {
     Layout();
     ShowPage();
 
+    taskbar_created_ = RegisterWindowMessageA("TaskbarCreated");
     NOTIFYICONDATAA nid = TrayData();
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     Shell_NotifyIconA(NIM_ADD, &nid);
@@ -356,6 +364,7 @@ class MainWindow : public dodozed::MainFormView {
   HWND hwnd_ = nullptr;
   HFONT big_font_ = nullptr;
   std::string pending_;  // log lines not yet in the memo
+  UINT taskbar_created_ = 0;
   talvo::Win32MessageBox box_;
   dodozed::TDataModule1 data_;
   MainForm form_;
