@@ -4,7 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/messagebox.h"
+#include "common/win32/win32_util.h"
+#include "utilx32/file_dialogs.h"
 #include "utilx32/folder_dialogs.h"
+#include "utilx32/html_export_dialog.h"
 #include "utilx32/talvo_registry.h"
 #include "utilx32/win32/utilx32_win32.h"
 
@@ -22,6 +26,27 @@ BOOL SelectFolder(HWND owner, LPCSTR title, LPCSTR initial_folder, LPSTR answer,
   if (!BrowseForFolder(owner, Arg(title), Arg(initial_folder), create_mode, required, &chosen)) return FALSE;
   CopyAnswer(chosen, answer);
   return TRUE;
+}
+
+// Runs a file dialog; anything unexpected inside it shows the dialog's error box.
+BOOL FileDialog(const FileDialogSetup& setup, LPSTR answer) {
+  std::string chosen;
+  try {
+    if (!RunFileDialog(setup, &chosen)) return FALSE;
+  } catch (const std::exception& e) {
+    Win32MessageBox().Show(kErrorCaption, FileDialogErrorPrefix(setup.kind) + e.what(), kMbOk | kMbIconError);
+    return FALSE;
+  }
+  CopyAnswer(chosen, answer);
+  return TRUE;
+}
+
+// The texts of a caller's buffer that also receives the answer: at most the answer size.
+std::string BufferText(LPCSTR buffer) {
+  if (!buffer) return std::string();
+  size_t n = 0;
+  while (n < kAnswerBufferSize && buffer[n]) ++n;
+  return std::string(buffer, n < kAnswerBufferSize ? n : kAnswerBufferSize - 1);
 }
 
 }  // namespace
@@ -77,11 +102,38 @@ BOOL WINAPI SelectValidatedFolderEx(HWND owner, LPCSTR title, LPCSTR initial_fol
   return SelectFolder(owner, title, initial_folder, answer, false,
                       TFolderBrowser::RequiredEntries(Arg(title), Arg(required_entry)));
 }
-BOOL WINAPI SelectPictureDialogEx(HWND, LPCSTR, LPCSTR, LPSTR) { return FALSE; }
-BOOL WINAPI SelectFileDialogEx(HWND, LPCSTR, LPCSTR, LPCSTR, LPSTR) { return FALSE; }
-BOOL WINAPI SaveFileDialogEx(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPSTR) { return FALSE; }
-BOOL WINAPI CreateEmptyFolderEx(HWND, LPCSTR) { return FALSE; }
-BOOL WINAPI ShowHtmlDialogEx(DWORD) { return FALSE; }
+BOOL WINAPI SelectPictureDialogEx(HWND, LPCSTR title, LPCSTR initial_folder, LPSTR answer) {
+  return FileDialog(PictureDialogSetup(Arg(title), Arg(initial_folder)), answer);
+}
+
+BOOL WINAPI SelectFileDialogEx(HWND, LPCSTR title, LPCSTR filter, LPCSTR initial_folder, LPSTR answer) {
+  return FileDialog(OpenDialogSetup(Arg(title), Arg(filter), Arg(initial_folder)), answer);
+}
+
+BOOL WINAPI SaveFileDialogEx(HWND, LPCSTR title, LPCSTR filter, LPCSTR default_ext, LPCSTR initial_folder,
+                             LPSTR file_name) {
+  return FileDialog(
+      SaveDialogSetup(Arg(title), Arg(filter), Arg(default_ext), Arg(initial_folder), BufferText(file_name)),
+      file_name);
+}
+
+BOOL WINAPI CreateEmptyFolderEx(HWND owner, LPCSTR folder) {
+  try {
+    return PrepareEmptyFolder(owner, Arg(folder)) ? TRUE : FALSE;
+  } catch (const std::exception&) {
+    Win32MessageBox(owner).Show(kErrorCaption, "Cannot prepare export folder: " + Arg(folder), kMbOk | kMbIconError);
+    return FALSE;
+  }
+}
+
+BOOL WINAPI ShowHtmlDialogEx(DWORD) {
+  try {
+    return ShowHtmlExportDialog() ? TRUE : FALSE;
+  } catch (const std::exception& e) {
+    Win32MessageBox(GetActiveWindow()).Show(kErrorCaption, HtmlExportErrorText(e.what()), kMbOk | kMbIconError);
+    return FALSE;
+  }
+}
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
