@@ -2,6 +2,9 @@
 // through their real controls. Usage: utilx32_wine_test.exe PATH\utilx32.dll [GROUP...]
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -55,11 +58,11 @@ void WriteFile(const std::string& path, const std::string& data) {
   }
 }
 
-[[maybe_unused]] bool IsDir(const std::string& p) {
+bool IsDir(const std::string& p) {
   DWORD a = GetFileAttributesA(p.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-[[maybe_unused]] bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // ---------------------------------------------------------------------------------------------
 // Registry parameters and the key migration, on this prefix's registry.
@@ -265,6 +268,305 @@ void TestFolderBrowser() {
   CHECK_EQ_STR(answer, eif);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Open, save and picture dialogs.
+
+std::string ReadFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string data;
+  char buf[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got) data.append(buf, got);
+  CloseHandle(h);
+  return data;
+}
+
+// A message box owned by `owner` (or by nobody when null) that shows `text`.
+HWND WaitForBox(HWND owner, const std::string& text, DWORD timeout_ms = 10000) {
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+          DWORD pid = 0;
+          GetWindowThreadProcessId(w, &pid);
+          if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || ClassName(w) != "#32770") continue;
+          if (owner && GetWindow(w, GW_OWNER) != owner) continue;
+          if (text.empty() || ShowsText(w, text)) {
+            found = w;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout_ms);
+  return found;
+}
+
+// The file name field of the explorer-style dialog.
+void SetFileName(HWND dlg, const std::string& name) {
+  HWND field = GetDlgItem(dlg, cmb13);
+  if (!field) field = GetDlgItem(dlg, edt1);
+  SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+}
+std::string FileNameField(HWND dlg) {
+  HWND field = GetDlgItem(dlg, cmb13);
+  if (!field) field = GetDlgItem(dlg, edt1);
+  return WindowText(field);
+}
+
+const unsigned char kSmallGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x03, 0x00, 0xf2, 0x06, 0x00, 0x00, 0x00, 0x00, 0xff,
+    0x00, 0x00, 0x00, 0xff, 0x00, 0xff, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04,
+    0x00, 0x03, 0x00, 0x00, 0x03, 0x08, 0x18, 0x42, 0x06, 0x4a, 0x63, 0x94, 0x92, 0x00, 0x00, 0x3b};
+
+// A 24-bit bitmap of w x h pixels.
+std::string MakeBmp(int w, int h) {
+  int row = (w * 3 + 3) & ~3;
+  std::string px(static_cast<size_t>(row) * h, '\x80');
+  BITMAPFILEHEADER fh = {};
+  BITMAPINFOHEADER ih = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = static_cast<DWORD>(fh.bfOffBits + px.size());
+  ih.biSize = sizeof ih;
+  ih.biWidth = w;
+  ih.biHeight = h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  return std::string(reinterpret_cast<char*>(&fh), sizeof fh) + std::string(reinterpret_cast<char*>(&ih), sizeof ih) +
+         px;
+}
+
+HWND FileListView(HWND dlg) {
+  HWND view = FindChild(dlg, "SHELLDLL_DefView", "");
+  return view ? FindChild(view, "SysListView32", "") : nullptr;
+}
+
+// Selects the named item of the file list as a click does.
+bool SelectListItem(HWND dlg, const std::string& name) {
+  HWND list = FileListView(dlg);
+  if (!list) return false;
+  LVFINDINFOA fi = {};
+  fi.flags = LVFI_STRING;
+  fi.psz = name.c_str();
+  int index = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&fi)));
+  if (index < 0) {
+    // Some shells list names without their extension.
+    std::string stem = name.substr(0, name.rfind('.'));
+    fi.psz = stem.c_str();
+    index = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&fi)));
+  }
+  if (index < 0) return false;
+  LVITEMA item = {};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = 0;
+  SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(list, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+  return true;
+}
+
+void TestFileDialogs() {
+  std::printf("file dialogs\n");
+  auto open = Export<OpenFn>("SelectFileDialogEx");
+  auto save = Export<SaveFn>("SaveFileDialogEx");
+  auto picture = Export<PictureFn>("SelectPictureDialogEx");
+  if (!open || !save || !picture) return;
+  std::string files = g_work + "Files\\", out = g_work + "Out\\", pics = g_work + "Pics\\";
+  CreateDirectoryA(files.c_str(), nullptr);
+  CreateDirectoryA(out.c_str(), nullptr);
+  CreateDirectoryA(pics.c_str(), nullptr);
+  WriteFile(files + "a.mdl", "model");
+  WriteFile(out + "model.rtf", "old");
+  WriteFile(pics + "small.gif", std::string(reinterpret_cast<const char*>(kSmallGif), sizeof kSmallGif));
+  WriteFile(pics + "wide.bmp", MakeBmp(8, 2));
+
+  // Open: the caller's filter; a name that does not exist is refused by the dialog itself.
+  char answer[300];
+  std::strcpy(answer, "untouched");
+  BOOL rc = -1;
+  WithDialog(
+      "Open model",
+      [&](HWND dlg) {
+        HWND types = GetDlgItem(dlg, cmb1);
+        char first[128] = "";
+        SendMessageA(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+        CHECK_EQ_STR(first, "Models (*.mdl)");
+        SetFileName(dlg, "missing.mdl");
+        PressButton(dlg, IDOK);
+        HWND box = WaitForBox(dlg, "");
+        CHECK(box != nullptr);
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+        WaitGone(box);
+        CHECK(IsWindowVisible(dlg));
+        SetFileName(dlg, "a.mdl");
+        PressButton(dlg, IDOK);
+      },
+      [&] { rc = open(nullptr, "Open model", "Models (*.mdl)|*.mdl|All files|*.*", files.c_str(), answer); });
+  CHECK(rc == 1);
+  CHECK_EQ_STR(answer, files + "a.mdl");
+
+  std::strcpy(answer, "untouched");
+  WithDialog(
+      "Open model", [&](HWND dlg) { PressButton(dlg, IDCANCEL); },
+      [&] { rc = open(nullptr, "Open model", "All|*.*", "", answer); });
+  CHECK(rc == 0);
+  CHECK_EQ_STR(answer, "untouched");
+
+  // Save: the proposed whole path; an existing file is taken without asking; the default
+  // extension completes a bare name.
+  std::string proposed = out + "model.rtf";
+  std::strcpy(answer, proposed.c_str());
+  WithDialog(
+      "Save as RTF",
+      [&](HWND dlg) {
+        std::string shown = FileNameField(dlg);
+        CHECK(shown == "model.rtf" || shown == proposed);
+        PressButton(dlg, IDOK);
+      },
+      [&] { rc = save(nullptr, "Save as RTF", "RTF files (*.rtf)|*.rtf", "rtf", out.c_str(), answer); });
+  CHECK(rc == 1);
+  CHECK_EQ_STR(answer, proposed);
+  CHECK(!WaitForBox(nullptr, "", 300));  // no overwrite question was left open
+  WithDialog(
+      "Save as RTF",
+      [&](HWND dlg) {
+        SetFileName(dlg, "report");
+        PressButton(dlg, IDOK);
+      },
+      [&] { rc = save(nullptr, "Save as RTF", "RTF files (*.rtf)|*.rtf", "rtf", out.c_str(), answer); });
+  CHECK(rc == 1);
+  CHECK_EQ_STR(answer, out + "report.rtf");
+
+  // Picture: large icons, the fixed filter, a preview of GIF and BMP pictures.
+  std::strcpy(answer, "untouched");
+  WithDialog(
+      "Choose picture",
+      [&](HWND dlg) {
+        CHECK(WaitFor([&] {
+          HWND list = FileListView(dlg);
+          return list && (GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK) == LVS_ICON;
+        }));
+        char first[128] = "";
+        SendMessageA(GetDlgItem(dlg, cmb1), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+        CHECK_EQ_STR(first, "All graphic files (*.BMP,*.GIF,*.WMF)");
+        CHECK(ShowsText(dlg, "(None)"));
+        CHECK(SelectListItem(dlg, "small.gif"));
+        CHECK(WaitFor([&] { return ShowsText(dlg, "4 x 3"); }));
+        CHECK(SelectListItem(dlg, "wide.bmp"));
+        CHECK(WaitFor([&] { return ShowsText(dlg, "8 x 2"); }));
+        SetFileName(dlg, "small.gif");
+        PressButton(dlg, IDOK);
+      },
+      [&] { rc = picture(nullptr, "Choose picture", pics.c_str(), answer); });
+  CHECK(rc == 1);
+  CHECK_EQ_STR(answer, pics + "small.gif");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder preparation.
+
+void TestCreateEmptyFolder() {
+  std::printf("folder preparation\n");
+  auto prepare = Export<EmptyFolderFn>("CreateEmptyFolderEx");
+  if (!prepare) return;
+  std::string site = g_work + "Site";
+  CreateDirectoryA(site.c_str(), nullptr);
+  CreateDirectoryA((site + "\\dgrs").c_str(), nullptr);
+  WriteFile(site + "\\index.html", "x");
+  WriteFile(site + "\\dgrs\\d1.html", "x");
+  CHECK(prepare(nullptr, site.c_str()) == 1);
+  CHECK(IsDir(site));
+  CHECK(!Exists(site + "\\index.html"));
+  CHECK(!Exists(site + "\\dgrs"));
+
+  std::string orphan = g_work + "NoParent\\Site";
+  BOOL rc = -1;
+  WithDialog(
+      "Cannot prepare export folder: " + orphan, [&](HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); },
+      [&] { rc = prepare(nullptr, orphan.c_str()); });
+  CHECK(rc == 0);
+  CHECK(!Exists(orphan));
+}
+
+// ---------------------------------------------------------------------------------------------
+// HTML export parameters.
+
+const int kFlagIds[7] = {1211, 1212, 1213, 1214, 1215, 1216, 1217};
+const char* const kFlagCaptions[7] = {"Glossary Table", "Stereotype Table", "TAG Table", "Class Catalog",
+                                      "Allow Navigation to Data Dictionary",
+                                      "Allow Navigation to Task Details Diagram",
+                                      "In ORG Diagrams, navigate to ORGs only"};
+const int kExtensionEdit = 1221;
+
+void TestHtmlDialog() {
+  std::printf("HTML export parameters\n");
+  auto show = Export<HtmlFn>("ShowHtmlDialogEx");
+  if (!show) return;
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string ini = exe;
+  ini = ini.substr(0, ini.rfind('\\') + 1) + "rimb4.ini";
+  bool had = Exists(ini);
+  std::string saved = had ? ReadFile(ini) : "";
+  DeleteFileA(ini.c_str());
+
+  // No section: every box checked, "html"; Cancel writes nothing.
+  BOOL rc = -1;
+  WithDialog(
+      "Parameters for HTML Export",
+      [&](HWND dlg) {
+        RECT client;
+        GetClientRect(dlg, &client);
+        CHECK(client.right == 349 && client.bottom == 362);
+        for (int i = 0; i < 7; ++i) {
+          CHECK_EQ_STR(WindowText(GetDlgItem(dlg, kFlagIds[i])), kFlagCaptions[i]);
+          CHECK(SendMessageA(GetDlgItem(dlg, kFlagIds[i]), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        }
+        CHECK_EQ_STR(WindowText(GetDlgItem(dlg, kExtensionEdit)), "html");
+        CHECK(ShowsText(dlg, "Additionally Export Also: "));
+        CHECK(ShowsText(dlg, "File Extension for the generated files (e.g., html):"));
+        PressButton(dlg, IDCANCEL);
+      },
+      [&] { rc = show(0); });
+  CHECK(rc == 0);
+  CHECK(!Exists(ini));
+
+  // A hand-written 2 shows checked and goes back as 1; an emptied edit is written empty; the
+  // folder keys stay as they are.
+  WriteFile(ini, "[HTML]\r\nExportGLO=2\r\nNavigTD=0\r\nDGRSFolder=pages\r\nETCFolder=misc\r\n");
+  WithDialog(
+      "Parameters for HTML Export",
+      [&](HWND dlg) {
+        CHECK(SendMessageA(GetDlgItem(dlg, kFlagIds[0]), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        CHECK(SendMessageA(GetDlgItem(dlg, kFlagIds[5]), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+        SendMessageA(GetDlgItem(dlg, kFlagIds[1]), BM_CLICK, 0, 0);
+        CHECK(SendMessageA(GetDlgItem(dlg, kFlagIds[1]), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+        SendMessageA(GetDlgItem(dlg, kExtensionEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        PressButton(dlg, IDOK);
+      },
+      [&] { rc = show(0); });
+  CHECK(rc == 1);
+  auto value = [&](const char* key) {
+    char buf[64];
+    GetPrivateProfileStringA("HTML", key, "<missing>", buf, sizeof buf, ini.c_str());
+    return std::string(buf);
+  };
+  CHECK_EQ_STR(value("ExportGLO"), "1");
+  CHECK_EQ_STR(value("ExportSTE"), "0");
+  CHECK_EQ_STR(value("ExportTAG"), "1");
+  CHECK_EQ_STR(value("NavigTD"), "0");
+  CHECK_EQ_STR(value("NavigORGNames"), "1");
+  CHECK_EQ_STR(value("Extension"), "");
+  CHECK_EQ_STR(value("DGRSFolder"), "pages");
+  CHECK_EQ_STR(value("ETCFolder"), "misc");
+
+  DeleteFileA(ini.c_str());
+  if (had) WriteFile(ini, saved);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,6 +593,9 @@ int main(int argc, char** argv) {
   };
   if (wanted("registry")) TestRegistry();
   if (wanted("folders")) TestFolderBrowser();
+  if (wanted("files")) TestFileDialogs();
+  if (wanted("prepare")) TestCreateEmptyFolder();
+  if (wanted("html")) TestHtmlDialog();
 
   // Leave nothing behind.
   std::string from = g_work.substr(0, g_work.size() - 1);
