@@ -34,7 +34,7 @@ BOOL FileDialog(const FileDialogSetup& setup, LPSTR answer) {
   try {
     if (!RunFileDialog(setup, &chosen)) return FALSE;
   } catch (const std::exception& e) {
-    Win32MessageBox().Show(kErrorCaption, FileDialogErrorPrefix(setup.kind) + e.what(), kMbOk | kMbIconError);
+    Win32MessageBox(GetActiveWindow()).Show(kErrorCaption, FileDialogErrorPrefix(setup.kind) + e.what(), kMbOk | kMbIconError);
     return FALSE;
   }
   CopyAnswer(chosen, answer);

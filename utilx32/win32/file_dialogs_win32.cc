@@ -203,7 +203,8 @@ class Win32FileDialog : public FileDialogPort {
     std::string filter = CommonDialogFilter(s.filter);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = nullptr;
+    // The caller's window argument is not used; the dialog is modal to the active window.
+    ofn.hwndOwner = GetActiveWindow();
     ofn.lpstrFilter = s.filter.empty() ? nullptr : filter.data();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
@@ -256,7 +257,7 @@ class ShellTreeDeleter : public TreeDeleter {
 
 bool RunFileDialog(const FileDialogSetup& setup, std::string* answer) {
   Win32FileDialog dialog;
-  Win32MessageBox boxes;
+  Win32MessageBox boxes(GetActiveWindow());
   return talvo::RunFileDialog(dialog, boxes, setup, answer);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "utilx32/wine_test/dialog_driver.h"
 
@@ -266,6 +267,33 @@ void TestFolderBrowser() {
       [&] { rc = select_or_create(nullptr, "Export to", initial_text.c_str(), answer); });
   CHECK(rc == 1);
   CHECK_EQ_STR(answer, eif);
+
+  // A thread in the multi-threaded apartment gets no dialog and the answer 0.
+  std::strcpy(answer, "untouched");
+  DWORD mta_rc = 99;
+  static std::pair<FolderFn, char*> args;
+  args = {select, answer};
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* args = static_cast<std::pair<FolderFn, char*>*>(p);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        BOOL r = args->first(nullptr, "Never shown", "C:\\", args->second);
+        CoUninitialize();
+        return static_cast<DWORD>(r);
+      },
+      &args, 0, nullptr);
+  if (WaitForSingleObject(t, 5000) != WAIT_OBJECT_0) {
+    std::printf("FAILED: a dialog opened on a multi-threaded thread\n");
+    ++g_failures;
+    HWND stray = WaitForDialog("Never shown", 1000);
+    if (stray) PostMessageA(stray, WM_COMMAND, IDCANCEL, 0);
+    WaitForSingleObject(t, 5000);
+  }
+  GetExitCodeThread(t, &mta_rc);
+  CloseHandle(t);
+  CHECK(mta_rc == 0);
+  CHECK_EQ_STR(answer, "untouched");
 }
 
 // ---------------------------------------------------------------------------------------------
