@@ -367,6 +367,20 @@ std::string MakeBmp(int w, int h) {
          px;
 }
 
+// A placeable metafile of one rectangle whose box is 1440 x 720 units at 1440 per inch.
+std::string MakePlaceableWmf() {
+  HDC dc = CreateMetaFileA(nullptr);
+  Rectangle(dc, 0, 0, 1440, 720);
+  HMETAFILE mf = CloseMetaFile(dc);
+  UINT n = GetMetaFileBitsEx(mf, 0, nullptr);
+  std::string bits(n, '\0');
+  GetMetaFileBitsEx(mf, n, &bits[0]);
+  DeleteMetaFile(mf);
+  WORD head[11] = {0xCDD7, 0x9AC6, 0, 0, 0, 1440, 720, 1440, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) head[10] ^= head[i];
+  return std::string(reinterpret_cast<char*>(head), sizeof head) + bits;
+}
+
 HWND FileListView(HWND dlg) {
   HWND view = FindChild(dlg, "SHELLDLL_DefView", "");
   return view ? FindChild(view, "SysListView32", "") : nullptr;
@@ -410,6 +424,7 @@ void TestFileDialogs() {
   WriteFile(out + "model.rtf", "old");
   WriteFile(pics + "small.gif", std::string(reinterpret_cast<const char*>(kSmallGif), sizeof kSmallGif));
   WriteFile(pics + "wide.bmp", MakeBmp(8, 2));
+  WriteFile(pics + "box.wmf", MakePlaceableWmf());
 
   // Open: the caller's filter; a name that does not exist is refused by the dialog itself.
   char answer[300];
@@ -485,6 +500,8 @@ void TestFileDialogs() {
         CHECK(WaitFor([&] { return ShowsText(dlg, "4 x 3"); }));
         CHECK(SelectListItem(dlg, "wide.bmp"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "8 x 2"); }));
+        CHECK(SelectListItem(dlg, "box.wmf"));
+        CHECK(WaitFor([&] { return ShowsText(dlg, "96 x 48"); }));
         SetFileName(dlg, "small.gif");
         PressButton(dlg, IDOK);
       },
