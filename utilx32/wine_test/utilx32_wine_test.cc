@@ -175,6 +175,14 @@ void SelectPath(HWND dlg, const std::string& path) {
   Sleep(150);
 }
 
+DWORD WINAPI BrowseFromMultiThreadedApartment(LPVOID p) {
+  auto* args = static_cast<std::pair<FolderFn, char*>*>(p);
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  BOOL r = args->first(nullptr, "Never shown", "C:\\", args->second);
+  CoUninitialize();
+  return static_cast<DWORD>(r);
+}
+
 void TestFolderBrowser() {
   std::printf("folder browser\n");
   auto select = Export<FolderFn>("SelectFolderEx");
@@ -273,16 +281,7 @@ void TestFolderBrowser() {
   DWORD mta_rc = 99;
   static std::pair<FolderFn, char*> args;
   args = {select, answer};
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](LPVOID p) -> DWORD {
-        auto* args = static_cast<std::pair<FolderFn, char*>*>(p);
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        BOOL r = args->first(nullptr, "Never shown", "C:\\", args->second);
-        CoUninitialize();
-        return static_cast<DWORD>(r);
-      },
-      &args, 0, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, BrowseFromMultiThreadedApartment, &args, 0, nullptr);
   if (WaitForSingleObject(t, 5000) != WAIT_OBJECT_0) {
     std::printf("FAILED: a dialog opened on a multi-threaded thread\n");
     ++g_failures;
