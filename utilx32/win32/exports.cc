@@ -2,7 +2,9 @@
 #include "utilx32/utilx32_exports.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "common/messagebox.h"
 #include "common/win32/win32_util.h"
@@ -20,10 +22,16 @@ std::string Arg(LPCSTR s) { return s ? std::string(s) : std::string(); }
 
 HINSTANCE g_instance = nullptr;
 
+// No exception ever reaches the caller: the folder browser and the registry answer as after
+// a failure (the folder browser shows nothing, as for its other failures).
 BOOL SelectFolder(HWND owner, LPCSTR title, LPCSTR initial_folder, LPSTR answer, bool create_mode,
                   const std::vector<std::string>& required) {
   std::string chosen;
-  if (!BrowseForFolder(owner, Arg(title), Arg(initial_folder), create_mode, required, &chosen)) return FALSE;
+  try {
+    if (!BrowseForFolder(owner, Arg(title), Arg(initial_folder), create_mode, required, &chosen)) return FALSE;
+  } catch (const std::exception&) {
+    return FALSE;
+  }
   CopyAnswer(chosen, answer);
   return TRUE;
 }
@@ -53,37 +61,49 @@ std::string BufferText(LPCSTR buffer) {
 
 HINSTANCE talvo::Utilx32Instance() { return g_instance; }
 
-namespace {
-
-}  // namespace
-
 extern "C" {
 
 BOOL WINAPI GetTalvoParameterWord(LPCSTR name, WORD* value) {
-  auto reg = NewSystemRegistry();
-  WORD v = ReadParameterWord(*reg, Arg(name));
+  WORD v = 0;
+  try {
+    auto reg = NewSystemRegistry();
+    v = ReadParameterWord(*reg, Arg(name));
+  } catch (const std::exception&) {
+    v = 0;
+  }
   if (value) *value = v;
   return TRUE;
 }
 
 BOOL WINAPI GetTalvoParameterPChar(LPCSTR name, LPSTR buffer) {
-  auto reg = NewSystemRegistry();
   std::string text;
-  if (!ReadParameterText(*reg, Arg(name), &text) || !buffer) return FALSE;
+  try {
+    auto reg = NewSystemRegistry();
+    if (!ReadParameterText(*reg, Arg(name), &text)) return FALSE;
+  } catch (const std::exception&) {
+    return FALSE;
+  }
+  if (!buffer) return FALSE;
   std::memcpy(buffer, text.data(), text.size());  // at most 64 characters
   buffer[text.size()] = '\0';
   return TRUE;
 }
 
 BOOL WINAPI SetTalvoParameterWord(LPCSTR name, DWORD value) {
-  auto reg = NewSystemRegistry();
-  WriteParameterWord(*reg, Arg(name), value);
+  try {
+    auto reg = NewSystemRegistry();
+    WriteParameterWord(*reg, Arg(name), value);
+  } catch (const std::exception&) {
+  }
   return TRUE;
 }
 
 BOOL WINAPI SetTalvoParameterPChar(LPCSTR name, LPCSTR text) {
-  auto reg = NewSystemRegistry();
-  WriteParameterText(*reg, Arg(name), Arg(text));
+  try {
+    auto reg = NewSystemRegistry();
+    WriteParameterText(*reg, Arg(name), Arg(text));
+  } catch (const std::exception&) {
+  }
   return TRUE;
 }
 
@@ -102,6 +122,7 @@ BOOL WINAPI SelectValidatedFolderEx(HWND owner, LPCSTR title, LPCSTR initial_fol
   return SelectFolder(owner, title, initial_folder, answer, false,
                       TFolderBrowser::RequiredEntries(Arg(title), Arg(required_entry)));
 }
+
 BOOL WINAPI SelectPictureDialogEx(HWND, LPCSTR title, LPCSTR initial_folder, LPSTR answer) {
   return FileDialog(PictureDialogSetup(Arg(title), Arg(initial_folder)), answer);
 }
@@ -138,7 +159,6 @@ BOOL WINAPI ShowHtmlDialogEx(DWORD) {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_instance = instance;
-    DisableThreadLibraryCalls(instance);
   }
   return TRUE;
 }

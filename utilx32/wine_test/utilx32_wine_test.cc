@@ -167,10 +167,41 @@ void TestRegistry() {
 const char kBrowseClass[] = "SysTreeView32";
 
 bool OkEnabled(HWND dlg) { return IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE; }
-// Selects a folder as a click in the tree does; the status line shows it once the dialog has
-// told the library.
+// The tree item showing `name`, searched among the items that are expanded.
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM item, const std::string& name) {
+  for (; item; item = reinterpret_cast<HTREEITEM>(
+                   SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    char text[MAX_PATH] = "";
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT | TVIF_STATE;
+    tv.stateMask = TVIS_EXPANDED;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    if (name == text) return item;
+    if (tv.state & TVIS_EXPANDED) {
+      HTREEITEM child = reinterpret_cast<HTREEITEM>(
+          SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+      if (HTREEITEM found = FindTreeItem(tree, child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Selects a folder as a click in the tree does (the folders of a test are siblings, so the
+// tree shows them once it shows one); the status line shows it once the dialog has told the
+// library.
 void SelectPath(HWND dlg, const std::string& path) {
-  SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+  HWND tree = FindChild(dlg, "SysTreeView32", "");
+  std::string name = path.substr(path.rfind('\\') + 1);
+  HTREEITEM root = tree ? reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)) : nullptr;
+  HTREEITEM item = FindTreeItem(tree, root, name);
+  if (item) {
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  } else {
+    SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+  }
   if (!WaitFor([&] { return ShowsText(dlg, path); })) std::printf("note: status line does not show %s\n", path.c_str());
   Sleep(150);
 }
@@ -635,6 +666,20 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[i], group) == 0) return true;
     return false;
   };
+  // The ordinals other modules bind to lead to the named exports.
+  const struct {
+    int ordinal;
+    const char* name;
+  } bound[] = {{2, "SelectOrCreateFolderEx"}, {3, "SelectValidatedFolderEx"}, {11, "SelectPictureDialogEx"},
+               {16, "SelectFileDialogEx"}, {17, "SaveFileDialogEx"}};
+  for (const auto& b : bound) {
+    FARPROC by_ordinal = GetProcAddress(g_dll, MAKEINTRESOURCEA(b.ordinal));
+    if (!by_ordinal || by_ordinal != GetProcAddress(g_dll, b.name)) {
+      std::printf("FAILED: ordinal %d is not %s\n", b.ordinal, b.name);
+      ++g_failures;
+    }
+  }
+
   if (wanted("registry")) TestRegistry();
   if (wanted("folders")) TestFolderBrowser();
   if (wanted("files")) TestFileDialogs();
