@@ -2,6 +2,7 @@
 
 #include "utilx32/wine_test/dialog_driver.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace utilx32_test {
@@ -90,6 +91,10 @@ void PressButton(HWND dlg, int id) {
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
 }
 
+void Linger() {
+  if (const char* ms = std::getenv("UTILX32_TEST_LINGER_MS")) Sleep(static_cast<DWORD>(std::atoi(ms)));
+}
+
 void WithDialog(const std::string& marker, std::function<void(HWND)> drive, std::function<void()> call) {
   std::thread watcher([&] {
     HWND dlg = WaitForDialog(marker);
@@ -98,6 +103,7 @@ void WithDialog(const std::string& marker, std::function<void(HWND)> drive, std:
       ++g_failures;
       return;
     }
+    Linger();
     drive(dlg);
     if (!WaitGone(dlg)) {
       std::printf("FAILED: dialog \"%s\" stayed open; cancelling it\n", marker.c_str());

@@ -51,6 +51,9 @@ bool WaitGone(HWND w, DWORD timeout_ms = 10000);
 /// and the watcher then gives up so the test goes on.
 void WithDialog(const std::string& marker, std::function<void(HWND)> drive, std::function<void()> call);
 
+/// Waits UTILX32_TEST_LINGER_MS milliseconds when that is set, to look at a dialog.
+void Linger();
+
 /// Presses a button of a dialog through WM_COMMAND, as a click does.
 void PressButton(HWND dlg, int id);
 /// Waits until the predicate holds (polling), up to `timeout_ms`.

@@ -528,10 +528,12 @@ void TestFileDialogs() {
         CHECK(ShowsText(dlg, "(None)"));
         CHECK(SelectListItem(dlg, "small.gif"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "4 x 3"); }));
+        Linger();
         CHECK(SelectListItem(dlg, "wide.bmp"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "8 x 2"); }));
         CHECK(SelectListItem(dlg, "box.wmf"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "96 x 48"); }));
+        Linger();
         SetFileName(dlg, "small.gif");
         PressButton(dlg, IDOK);
       },
