@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reads the export table of utilx32.dll with objdump: every export by its plain name (no
-# stdcall decoration) and the ordinals other modules bind to.
+# stdcall decoration) and the ordinals other modules bind to; and its import table: no DLL of
+# the compiler's run-time has to be installed beside it.
 set -euo pipefail
 dll=$1
 objdump=${TALVO_OBJDUMP:-i686-w64-mingw32-objdump}
@@ -50,6 +51,10 @@ if [ "$count" -ne 12 ]; then
 fi
 if grep -q "@" <<<"$names"; then
   echo "FAILED: decorated export names"
+  fail=1
+fi
+if grep -iE 'DLL Name: *(libgcc|libstdc|libwinpthread)' <<<"$table"; then
+  echo "FAILED: needs a run-time DLL of the compiler"
   fail=1
 fi
 [ $fail -eq 0 ] && echo "exports: twelve plain names, ordinals 2 3 11 16 17 in place"
