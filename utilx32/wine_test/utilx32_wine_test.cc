@@ -411,6 +411,29 @@ std::string MakePlaceableWmf() {
   return std::string(reinterpret_cast<char*>(head), sizeof head) + bits;
 }
 
+// The colour of a pixel of the preview box, as the box paints itself.
+COLORREF PreviewPixel(HWND dlg, int dx, int dy, int* box_w, int* box_h) {
+  HWND box = nullptr;
+  for (HWND w : Descendants(dlg))
+    if (GetDlgCtrlID(w) == 1102) box = w;
+  if (!box) return CLR_INVALID;
+  RECT r;
+  GetClientRect(box, &r);
+  *box_w = r.right;
+  *box_h = r.bottom;
+  HDC screen = GetDC(box);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  PrintWindow(box, mem, PW_CLIENTONLY);
+  COLORREF c = GetPixel(mem, dx, dy);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(box, screen);
+  return c;
+}
+
 HWND FileListView(HWND dlg) {
   HWND view = FindChild(dlg, "SHELLDLL_DefView", "");
   return view ? FindChild(view, "SysListView32", "") : nullptr;
@@ -529,6 +552,17 @@ void TestFileDialogs() {
         CHECK(SelectListItem(dlg, "small.gif"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "4 x 3"); }));
         Linger();
+        {
+          // The picture is drawn unscaled in the middle of the box: its corners' colours.
+          int bw = 0, bh = 0;
+          PreviewPixel(dlg, 0, 0, &bw, &bh);
+          int x0 = (bw - 4) / 2, y0 = (bh - 3) / 2;
+          CHECK(PreviewPixel(dlg, x0, y0, &bw, &bh) == RGB(255, 0, 0));
+          CHECK(PreviewPixel(dlg, x0 + 3, y0, &bw, &bh) == RGB(255, 255, 255));
+          CHECK(PreviewPixel(dlg, x0 + 1, y0 + 1, &bw, &bh) == RGB(255, 0, 0));
+          CHECK(PreviewPixel(dlg, x0 + 2, y0 + 2, &bw, &bh) == RGB(0, 255, 255));
+          CHECK(PreviewPixel(dlg, x0 - 1, y0, &bw, &bh) == RGB(255, 255, 255));
+        }
         CHECK(SelectListItem(dlg, "wide.bmp"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "8 x 2"); }));
         CHECK(SelectListItem(dlg, "box.wmf"));
