@@ -172,6 +172,7 @@ int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source, c
     }
     if (!p_.fs.IsDir(source)) return 0;
     if (*decision != kCopyAll) *decision = kAsk;
+    copy_root_ = dest;
   }
   for (const auto& name : ListFolder(p_.fs, source).folders) {
     if (top && exclusion) {
@@ -181,7 +182,9 @@ int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source, c
     }
     std::string from = JoinPath(source, name);
     std::string to = JoinPath(dest, name);
-    if (SameText(from, dest)) continue;  // the destination lies inside the source
+    // A destination inside the source is not copied into itself, at whatever depth it lies:
+    // copying the folder that holds it would copy the copy again, without end.
+    if (SameText(from, copy_root_) || talvo::StartsText(talvo::IncludeTrailingBackslash(from), copy_root_)) continue;
     bool copy;
     if (*decision == kCopyAll || *decision == kYesToAll) {
       copy = true;
@@ -210,6 +213,9 @@ void FolderOps::Cleanup(const std::string& folder) {
 
 void FolderOps::Prune(const std::string& folder, const std::string& keep_text) {
   int32_t keep = talvo::StrToIntDef(keep_text, 9);
+  // A negative count keeps nothing; it must not turn into billions of passes over a file
+  // that cannot be deleted.
+  if (keep < 0) keep = 0;
   int64_t n = static_cast<int64_t>(ListFolder(p_.fs, folder).files.size());
   for (int64_t pass = 0; pass < n - keep; ++pass) {
     Listing l = ListFolder(p_.fs, folder);

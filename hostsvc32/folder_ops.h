@@ -72,6 +72,7 @@ class FolderOps {
   int32_t CopyOneFile(const std::string& from, const std::string& to);
 
   Ports& p_;
+  std::string copy_root_;  // the destination of the current sub-folder copy
 };
 
 }  // namespace hostsvc32

@@ -210,6 +210,11 @@ TEST_F(FolderTreeTest, SubFolderCopyRefusesAMissingSourceAndSkipsADestinationIns
   Dir("src\\other");
   EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("src\\copy")}), 1);
   EXPECT_THAT(Folders("src\\copy"), ElementsAre("other"));
+  // Deeper inside: the folder holding the destination is skipped too, or each pass would
+  // copy the previous copy again.
+  Dir("src\\a\\b");
+  EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("src\\a\\b\\target")}), 1);
+  EXPECT_THAT(Folders("src\\a\\b\\target"), UnorderedElementsAre("copy", "other"));
 }
 
 TEST_F(FolderTreeTest, CleanupRemovesOnlyRunTimeResultsPermanently) {
