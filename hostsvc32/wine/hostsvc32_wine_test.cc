@@ -35,6 +35,9 @@ struct Action {
   std::string caption;
   std::string choose;  // a radio button to click first, or ""
   int command;         // IDOK, IDYES, ... or 0 for the window's close button
+  std::string file_name;  // typed into a file dialog's name field first, or ""
+  bool wait_for_ok = false;  // press only once the dialog has enabled its OK button
+  std::string select;        // a folder browser selects this folder first, as a click does
 };
 
 std::mutex g_mutex;
@@ -86,11 +89,14 @@ BOOL CALLBACK VisitTopLevel(HWND w, LPARAM) {
   std::pair<std::string, std::string> texts;
   EnumChildWindows(w, CollectChild, reinterpret_cast<LPARAM>(&texts));
   Seen seen{WindowText(w), texts.first + texts.second};
-  Action action{"", "", IDCANCEL};
+  Action action{"", "", IDCANCEL, "", false, ""};
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_seen.push_back(seen);
-    if (!g_actions.empty() && g_actions.front().caption == seen.caption) {
+    // A window is named by its caption or by a text it shows (the folder browser shows its
+    // title above the tree).
+    if (!g_actions.empty() &&
+        (g_actions.front().caption == seen.caption || seen.texts.find(g_actions.front().caption + "|") != std::string::npos)) {
       action = g_actions.front();
       g_actions.pop_front();
     } else {
@@ -101,6 +107,20 @@ BOOL CALLBACK VisitTopLevel(HWND w, LPARAM) {
     FindButton f{action.choose};
     EnumChildWindows(w, FindButtonProc, reinterpret_cast<LPARAM>(&f));
     if (f.found) SendMessageA(f.found, BM_CLICK, 0, 0);
+  }
+  if (!action.file_name.empty()) {
+    HWND field = GetDlgItem(w, 0x47c);  // the name field: a combo box, or an edit
+    if (!field) field = GetDlgItem(w, 0x480);
+    if (field) SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(action.file_name.c_str()));
+  }
+  if (!action.select.empty()) {
+    const UINT kSetSelection = WM_USER + 102;  // BFFM_SETSELECTIONA
+    SendMessageA(w, kSetSelection, TRUE, reinterpret_cast<LPARAM>(action.select.c_str()));
+  }
+  if (action.wait_for_ok) {
+    HWND ok = GetDlgItem(w, IDOK);
+    for (int i = 0; i < 200 && ok && !IsWindowEnabled(ok); ++i) Sleep(50);
+    Sleep(200);
   }
   if (action.command == 0) {
     PostMessageA(w, WM_CLOSE, 0, 0);
@@ -122,9 +142,10 @@ DWORD WINAPI Watcher(LPVOID) {
   return 0;
 }
 
-void Expect(const std::string& caption, int command, const std::string& choose = "") {
+void Expect(const std::string& caption, int command, const std::string& choose = "",
+            const std::string& file_name = "", bool wait_for_ok = false, const std::string& select = "") {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_actions.push_back({caption, choose, command});
+  g_actions.push_back({caption, choose, command, file_name, wait_for_ok, select});
 }
 
 std::vector<Seen> TakeSeen() {
@@ -451,7 +472,8 @@ void TestShellAndFolderSave() {
             Contains(seen[0].texts, "nothing_here.qqq\"."),
         "the opener message");
 
-  // The folder dialog is cancelled (by the watcher); the folder made for it goes again.
+  // The folder dialog is cancelled; the folder made for it goes again.
+  Expect("Save model", IDCANCEL);
   h.Name("SelectFolderSave");
   h.Value(0);
   h.Text("Save model");
@@ -459,6 +481,71 @@ void TestShellAndFolderSave() {
   Check(h.Execute() == 0, "SelectFolderSave cancelled leaves 0");
   Check(!IsDir(P("NewSave")), "a created initial folder goes when the user does not keep it");
   Check(Host::Answer(answer) == P("NewSave\\"), "the answer buffer is left alone");
+  TakeSeen();
+}
+
+void TestDialogs() {
+  Host h;
+  // The folder for saving, accepted as it opens: the initial folder, made for the dialog, stays.
+  Expect("Save model here", IDOK);
+  h.Name("SelectFolderSave");
+  h.Value(0);
+  h.Text("Save model here");
+  auto& save_folder = h.Text(P("SaveHere\\"));
+  int32_t r = h.Execute();
+  auto seen = TakeSeen();
+  Check(seen.size() == 1, "the folder browser shows its title");
+  Check(r == 1 && Host::Answer(save_folder) == P("SaveHere") && IsDir(P("SaveHere")),
+        "SelectFolderSave answers the initial folder and keeps it: " + std::to_string(r) + " " +
+            Host::Answer(save_folder));
+
+  MakeDir("eif");
+  WriteFileText("eif\\tree.eif", "x");
+  Expect("Import from EI Format", IDOK, "", "", true, P("eif"));
+  h.Name("SelectFolderOpen");
+  h.Value(0);
+  h.Text("Import from EI Format");
+  auto& open_folder = h.Text(P("eif"));
+  h.Text("tree.eif");
+  r = h.Execute();
+  TakeSeen();
+  Check(r == 1 && SameText(Host::Answer(open_folder), P("eif")),
+        "SelectFolderOpen answers the folder without trailing backslash: " + std::to_string(r) + " " +
+            Host::Answer(open_folder));
+
+  WriteFileText("pick.mdl", "m");
+  Expect("Open model", IDCANCEL);
+  h.Name("OpenDialog");
+  h.Value(0);
+  h.Text("Open model");
+  h.Text("Models (*.mdl)|*.mdl|All files (*.*)|*.*");
+  auto& open_file = h.Text(P("start.mdl"));
+  Check(h.Execute() == 0 && Host::Answer(open_file) == P("start.mdl"), "OpenDialog cancelled leaves 0 and the buffer");
+  Expect("Open model", IDOK, "", P("pick.mdl"));
+  r = h.Execute();
+  TakeSeen();
+  Check(r == 1 && SameText(Host::Answer(open_file), P("pick.mdl")),
+        "OpenDialog answers the chosen file: " + std::to_string(r) + " " + Host::Answer(open_file));
+
+  Expect("Save as", IDOK, "", P("saved.rtf"));
+  h.Name("SaveDialog");
+  h.Value(0);
+  h.Text("Save as");
+  h.Text("RTF (*.rtf)|*.rtf");
+  h.Text("rtf");
+  auto& save_file = h.Text(P("proposed.rtf"));
+  r = h.Execute();
+  TakeSeen();
+  Check(r == 1 && SameText(Host::Answer(save_file), P("saved.rtf")),
+        "SaveDialog answers the chosen name: " + std::to_string(r) + " " + Host::Answer(save_file));
+
+  Expect("Pick a picture", IDCANCEL);
+  h.Name("PictureDialog");
+  h.Value(0);
+  h.Text("Pick a picture");
+  h.Text(g_dir);
+  auto& picture = h.Text("untouched");
+  Check(h.Execute() == 0 && Host::Answer(picture) == "untouched", "PictureDialog cancelled leaves 0 and the buffer");
   TakeSeen();
 }
 
@@ -492,6 +579,7 @@ int main() {
   TestCopies();
   TestMessageForm();
   TestShellAndFolderSave();
+  TestDialogs();
   g_stop = true;
   WaitForSingleObject(watcher, 5000);
   CloseHandle(watcher);
