@@ -175,6 +175,14 @@ void SelectPath(HWND dlg, const std::string& path) {
   Sleep(150);
 }
 
+DWORD WINAPI BrowseFromMultiThreadedApartment(LPVOID p) {
+  auto* args = static_cast<std::pair<FolderFn, char*>*>(p);
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  BOOL r = args->first(nullptr, "Never shown", "C:\\", args->second);
+  CoUninitialize();
+  return static_cast<DWORD>(r);
+}
+
 void TestFolderBrowser() {
   std::printf("folder browser\n");
   auto select = Export<FolderFn>("SelectFolderEx");
@@ -273,16 +281,7 @@ void TestFolderBrowser() {
   DWORD mta_rc = 99;
   static std::pair<FolderFn, char*> args;
   args = {select, answer};
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](LPVOID p) -> DWORD {
-        auto* args = static_cast<std::pair<FolderFn, char*>*>(p);
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        BOOL r = args->first(nullptr, "Never shown", "C:\\", args->second);
-        CoUninitialize();
-        return static_cast<DWORD>(r);
-      },
-      &args, 0, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, BrowseFromMultiThreadedApartment, &args, 0, nullptr);
   if (WaitForSingleObject(t, 5000) != WAIT_OBJECT_0) {
     std::printf("FAILED: a dialog opened on a multi-threaded thread\n");
     ++g_failures;
@@ -367,6 +366,20 @@ std::string MakeBmp(int w, int h) {
          px;
 }
 
+// A placeable metafile of one rectangle whose box is 1440 x 720 units at 1440 per inch.
+std::string MakePlaceableWmf() {
+  HDC dc = CreateMetaFileA(nullptr);
+  Rectangle(dc, 0, 0, 1440, 720);
+  HMETAFILE mf = CloseMetaFile(dc);
+  UINT n = GetMetaFileBitsEx(mf, 0, nullptr);
+  std::string bits(n, '\0');
+  GetMetaFileBitsEx(mf, n, &bits[0]);
+  DeleteMetaFile(mf);
+  WORD head[11] = {0xCDD7, 0x9AC6, 0, 0, 0, 1440, 720, 1440, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) head[10] ^= head[i];
+  return std::string(reinterpret_cast<char*>(head), sizeof head) + bits;
+}
+
 HWND FileListView(HWND dlg) {
   HWND view = FindChild(dlg, "SHELLDLL_DefView", "");
   return view ? FindChild(view, "SysListView32", "") : nullptr;
@@ -410,6 +423,7 @@ void TestFileDialogs() {
   WriteFile(out + "model.rtf", "old");
   WriteFile(pics + "small.gif", std::string(reinterpret_cast<const char*>(kSmallGif), sizeof kSmallGif));
   WriteFile(pics + "wide.bmp", MakeBmp(8, 2));
+  WriteFile(pics + "box.wmf", MakePlaceableWmf());
 
   // Open: the caller's filter; a name that does not exist is refused by the dialog itself.
   char answer[300];
@@ -485,6 +499,8 @@ void TestFileDialogs() {
         CHECK(WaitFor([&] { return ShowsText(dlg, "4 x 3"); }));
         CHECK(SelectListItem(dlg, "wide.bmp"));
         CHECK(WaitFor([&] { return ShowsText(dlg, "8 x 2"); }));
+        CHECK(SelectListItem(dlg, "box.wmf"));
+        CHECK(WaitFor([&] { return ShowsText(dlg, "96 x 48"); }));
         SetFileName(dlg, "small.gif");
         PressButton(dlg, IDOK);
       },
