@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hostsvc32/folder_ops.h"
 #include "hostsvc32/test_host.h"
 
 namespace hostsvc32 {
@@ -195,6 +196,26 @@ TEST(Function32Answers, StayWithinTheHostsBufferSizes) {
     EXPECT_LT(len, c.limit) << c.command;
     EXPECT_EQ((*out)[1 + c.limit], 0xEE) << c.command << ": written past the answer size";
   }
+}
+
+TEST_F(Function32Test, CopyIntoAnOpenModelWarnsAndALockedSourceFailsTheCopy) {
+  w.fs.MakeDirs("C:\\Src");
+  w.fs.MakeDirs("C:\\Dst");
+  w.fs.Write("C:\\Src\\a.txt", "a");
+  w.fs.Write("C:\\Dst\\model.btr", "in use");
+  w.platform.locked = {"C:\\Dst\\model.btr"};
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Src", "C:\\Dst"}), 1) << "the copy merges anyway";
+  EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: All users must close model C:\\Dst\\model.btr"));
+  EXPECT_TRUE(w.fs.IsFile("C:\\Dst\\a.txt"));
+
+  w.boxes.shown.clear();
+  w.fs.Write("C:\\Src\\b.txt", "b");
+  w.platform.locked = {"C:\\Src\\a.txt"};
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Src", "C:\\New"}), kCopyFailed);
+  EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: Cannot open file C:\\Src\\a.txt"));
+  EXPECT_FALSE(w.fs.IsFile("C:\\New\\b.txt")) << "the first failure ends the copy";
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Src", "C:\\Missing\\New"}), kCopyFailed)
+      << "a destination that cannot be created";
 }
 
 TEST_F(Function32Test, ModifyFolderNameAnswersInTheProposalsBuffer) {
