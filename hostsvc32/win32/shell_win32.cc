@@ -30,7 +30,10 @@ struct AnswerBuffer {
 
 }  // namespace
 
-bool Win32Shell::Delete(const std::string& path, bool recycle) {
+bool Win32Shell::Delete(const std::string& path_text, bool recycle) {
+  // The shell's operation does not take a folder with a trailing separator.
+  std::string path = path_text;
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
   if (!Exists(path)) return false;
   std::string from = PathList(path);
   SHFILEOPSTRUCTA op = {};

@@ -343,7 +343,8 @@ void TestFileCommands() {
   h.Text(P("renamed"));
   auto& list = h.Text("");
   h.Text("100");
-  Check(h.Execute() == 1 && Host::Answer(list) == "s.txt\t", "GetFileNameList: " + Host::Answer(list));
+  int32_t r = h.Execute();
+  Check(r == 1 && Host::Answer(list) == "s.txt\t", "GetFileNameList lists the file: " + Host::Answer(list));
   h.Name("GetFileNameList");
   h.Text(P("renamed"));
   auto& cut = h.Text("");
