@@ -176,7 +176,8 @@ void SiteExporter::ListDocRefs(Lines& list) {
   // Built afresh for every export, so a second export does not list the references twice.
   struct DocRef {
     int32_t NameNum, DiagrISN;
-    uint16_t Count, RefClass;
+    uint32_t Count;
+    uint16_t RefClass;
   };
   std::vector<DocRef> refs;
   for (const SiteDefRef& r : m_.DefRefs) {

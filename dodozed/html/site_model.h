@@ -32,7 +32,7 @@ struct SiteDefRef {
   int32_t NameNum = 0;  // position in `Names`, 1-based
   int32_t DiagrISN = 0;
   uint16_t Group = 0;
-  uint16_t Count = 0;
+  uint32_t Count = 0;
   uint8_t DefRefClass = 0;
 };
 
