@@ -1,0 +1,175 @@
+#include "dodozed/core/main_form.h"
+
+#include "common/bytes.h"
+#include "common/format.h"
+#include "dodozed/core/records.h"
+
+namespace dodozed {
+
+const char kAppTitle[] = "TALVO Model Exporter";
+
+MainForm::MainForm(TDataModule1& data, talvo::MessageBoxPort& box) : data_(data), box_(box) {}
+
+void MainForm::LoadSettings(talvo::IniFile& ini) {
+  debug_tab_ = ini.ReadInteger("Debug", "Tab Enabled", 0) == 1;
+}
+
+void MainForm::AddMemoLine(const std::string& line) {
+  memo_.push_back(line);
+  if (view_) view_->MemoLineAdded(line);
+}
+
+void MainForm::ClearMemo() {
+  memo_.clear();
+  if (view_) view_->MemoCleared();
+}
+
+void MainForm::ShowStatus(const std::string& text, int level) {
+  if (level < 3) return;
+  status_ = text;
+  if (view_) view_->StatusTextChanged(status_);
+}
+
+void MainForm::SetButtons(bool html, bool word, bool ppt) {
+  html_enabled_ = html;
+  word_enabled_ = word;
+  ppt_enabled_ = ppt;
+  if (view_) view_->ButtonsChanged();
+}
+
+void MainForm::CopyData(uint32_t code, const void* data, size_t size) {
+  if (!data) size = 0;
+  talvo::ByteView v(data, size);
+  AddMemoLine(talvo::Fmt("Message received: %d %d %d", code, code >> 16, code & 0xFFFF));
+  switch (code) {
+    case kMsgReset:
+      data_.DataDictionary.Reset();
+      data_.ModelData.Clear();
+      // A new transmission brings its own presentations.
+      data_.PresentationData.Clear();
+      SetButtons(false, false, false);
+      ClearMemo();
+      break;
+    case kMsgModelStart:
+      ShowStatus("Receiving model data ...", 9);
+      ShowStatus("model start", 3);
+      break;
+    case kMsgModelRow: {
+      DiagramRecord r;
+      if (DecodeDiagramRecord(v, &r)) data_.ModelData.AddDiagram(r);
+      ShowStatus("model row", 1);
+      break;
+    }
+    case kMsgModelEnd:
+      SetButtons(true, true, false);
+      ShowStatus("model end", 3);
+      ShowStatus("Model received. Ready for export ...", 9);
+      break;
+    case kMsgNamesStart: {
+      int32_t n = 0;
+      if (DecodeNamesHeader(v, &n)) {
+        int64_t slots = static_cast<int64_t>(n) + 1;
+        data_.DataDictionary.Prepare(slots > INT32_MAX ? INT32_MAX : static_cast<int32_t>(slots));
+      }
+      ShowStatus("names start", 2);
+      break;
+    }
+    case kMsgNamesRow: {
+      NameRecord r;
+      if (DecodeNameRecord(v, &r)) data_.DataDictionary.AddName(r);
+      ShowStatus("names row", 1);
+      break;
+    }
+    case kMsgNamesEnd:
+      ShowStatus("names end", 2);
+      break;
+    case kMsgModelHeader: {
+      ModelHeaderRecord r;
+      if (DecodeModelHeader(v, &r)) {
+        data_.ModelData.SetModelName(r.model_name);
+        data_.ModelData.SetModelPath(r.model_path);
+        data_.ModelData.SetHtmlFolder(r.html_folder);
+        data_.ModelData.SetPictureFolder(r.picture_folder);
+      }
+      break;
+    }
+    case kMsgDefRefRow: {
+      DefRefRecord r;
+      if (DecodeDefRefRecord(v, &r)) data_.DataDictionary.AddDefRef(r);
+      ShowStatus("defref row", 1);
+      break;
+    }
+    case kMsgPresentationRow: {
+      DiagramRecord r;
+      if (DecodeDiagramRecord(v, &r)) data_.PresentationData.AddDiagram(r);
+      ShowStatus("model row", 1);
+      break;
+    }
+    case kMsgTextBlockStart: {
+      DiagramRecord r;
+      if (DecodeDiagramRecord(v, &r) && r.RecordKind == 500) {
+        text_list_ = std::make_unique<std::vector<std::string>>();
+      }
+      break;
+    }
+    case kMsgTextLine:
+      if (text_list_) text_list_->push_back(DecodeTextLine(v));
+      break;
+    case kMsgTextBlockEnd:
+      if (text_list_) data_.ModelData.SetDescription(std::move(text_list_));
+      text_list_.reset();
+      break;
+    case kMsgPbObject: {
+      uint16_t value = 0;
+      if (DecodePbObject(v, &value)) AddMemoLine(talvo::Fmt("pb obj received: %d", value));
+      break;
+    }
+    default:
+      break;  // unknown codes are only logged
+  }
+}
+
+void MainForm::ShowData() {
+  const TModelData& m = data_.ModelData;
+  ClearMemo();
+  AddMemoLine(m.ModelName());
+  AddMemoLine(m.ModelPath());
+  AddMemoLine(m.HtmlFolder());
+  AddMemoLine(m.PictureFolder());
+  AddMemoLine("");
+  AddMemoLine(talvo::Fmt("diagrams: %d", m.Count()));
+  for (int32_t i = 1; i <= m.Count(); ++i) {
+    const TDiagramData* d = m.GetDiagram(i);
+    if (d->HasPicture()) AddMemoLine(d->GetLongTypeName() + " " + d->GetName());
+  }
+}
+
+bool MainForm::Report(const talvo::Status& st) {
+  if (st.ok()) return true;
+  box_.Show(kAppTitle, st.message(), talvo::kMbOk | talvo::kMbIconError);
+  return false;
+}
+
+bool MainForm::DumpDict(talvo::FileSystem& fs, const std::string& root) {
+  if (!Report(data_.DataDictionary.DumpText(fs, root + "dedar_dd.txt"))) return false;
+  return Report(data_.ModelData.DumpText(fs, root + "dedar_md.txt"));
+}
+
+bool MainForm::Save(talvo::FileSystem& fs, const std::string& root) {
+  if (!Report(data_.DataDictionary.SaveCsv(fs, root))) return false;
+  return Report(data_.ModelData.SaveCsv(fs, root));
+}
+
+bool MainForm::DdictCsv(talvo::FileSystem& fs, const std::string& root) {
+  return Report(data_.DataDictionary.DumpNames(fs, root + "ddnames.txt"));
+}
+
+void MainForm::btnHTMLClick() {
+  if (html_enabled_ && html_export_) html_export_();
+}
+
+void MainForm::btnWordClick() {
+  if (word_enabled_ && word_export_) word_export_();
+}
+
+}  // namespace dodozed

@@ -1,0 +1,33 @@
+#include "dodozed/core/replay.h"
+
+#include "common/text.h"
+
+namespace dodozed {
+
+void ReplayMessages(MainForm& form, const std::vector<CaptureMessage>& messages) {
+  for (const CaptureMessage& m : messages) form.CopyData(m.code, m.payload.data(), m.payload.size());
+}
+
+talvo::Status ReplayCaptureFile(talvo::FileSystem& fs, const std::string& path, MainForm& form) {
+  std::string bytes;
+  talvo::Status st = fs.Read(path, &bytes);
+  if (!st.ok()) return st;
+  std::vector<CaptureMessage> messages;
+  st = ParseCapture(bytes, &messages);
+  if (!st.ok()) return talvo::Status::Error(path + ": " + st.message());
+  ReplayMessages(form, messages);
+  return talvo::Status::Ok();
+}
+
+bool WriteDebugFiles(MainForm& form, talvo::FileSystem& fs, const std::string& dir) {
+  if (!form.DumpDict(fs, dir) || !form.Save(fs, dir) || !form.DdictCsv(fs, dir)) return false;
+  form.ShowData();
+  talvo::Status st = fs.Write(dir + "showdata.txt", talvo::JoinLinesCrLf(form.MemoLines()));
+  if (!st.ok()) {
+    talvo::StderrMessageBox().Show(kAppTitle, st.message(), talvo::kMbOk | talvo::kMbIconError);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dodozed

@@ -1,0 +1,26 @@
+// Feeding a capture into the main window's model, and writing what its Debug buttons write.
+// Shared by the headless tool, the benchmark and the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/filesystem.h"
+#include "common/status.h"
+#include "dodozed/core/capture.h"
+#include "dodozed/core/main_form.h"
+
+namespace dodozed {
+
+/// Sends every message to the form, in order, as the window receives them.
+void ReplayMessages(MainForm& form, const std::vector<CaptureMessage>& messages);
+
+/// Reads and replays a capture file; an unreadable or cut-short file replays nothing.
+talvo::Status ReplayCaptureFile(talvo::FileSystem& fs, const std::string& path, MainForm& form);
+
+/// Presses "DumpDict", "Save" and "DdictCSV" with `dir` as the root, then "ShowData", and
+/// writes the memo lines of ShowData into dir + "showdata.txt". `dir` ends with a separator.
+/// False when a file could not be written (the form has shown the error).
+bool WriteDebugFiles(MainForm& form, talvo::FileSystem& fs, const std::string& dir);
+
+}  // namespace dodozed
