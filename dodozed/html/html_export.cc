@@ -311,12 +311,23 @@ void SiteExporter::WriteTreeScript(Lines& list, bool short_tree, const std::stri
   const std::string tail = "/%6d." + s_.ext + "\", \"mainFrame\");";
   const std::string child = "  var obj%6d = obj%6d.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"../" + s_.dgrs + tail;
   const std::string top = "  var obj%6d = objTree.root.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"../" + s_.dgrs + tail;
+  // A node may only name a parent whose node the script has already made; otherwise the
+  // browser stops the whole script. So a diagram hangs under its nearest ancestor that has a
+  // node (a task details diagram left out of the short tree has none), or under the root when
+  // its parent is not an earlier diagram.
+  std::vector<int> node_of(m_.Count() + 1, 0);  // position whose node stands for a diagram
   for (int i = 1; i <= m_.Count(); ++i) {
     const SiteDiagram& d = m_.GetDiagram(i);
-    if (short_tree && d.DiagramType == 15) continue;
+    int parent = d.ParentISN >= 100001 ? m_.FindEarlierDiagram(d.ParentISN, i) : 0;
+    int anchor = parent ? node_of[parent] : 0;
+    if (short_tree && d.DiagramType == 15) {
+      node_of[i] = anchor;
+      continue;
+    }
+    node_of[i] = i;
     std::string type = EscapeJs(EscapeHtml(types_.ShortTypeName(d.DiagramType, d.SubType)));
-    if (d.ParentISN >= 100001)
-      list.push_back(Fmt(child, d.ISN, d.ParentISN, type, TreeNodeText(d.Name), d.ISN));
+    if (anchor)
+      list.push_back(Fmt(child, d.ISN, m_.GetDiagram(anchor).ISN, type, TreeNodeText(d.Name), d.ISN));
     else
       list.push_back(Fmt(top, d.ISN, type, TreeNodeText(d.Name), d.ISN));
   }

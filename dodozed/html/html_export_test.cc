@@ -180,8 +180,10 @@ TEST_F(ExportFixture, PagesWithoutADiagramOrMarkers) {
 
 TEST_F(ExportFixture, TreeScriptsFullAndShort) {
   m.ModelName = "Sales \"2024\"";
-  m.Diagrams = {Dgr(100100, 14, 1, "Order_\"fast\""), Dgr(100200, 15, 1, "Check <stock>", 100100),
-                Dgr(100300, 15, 1, "Ship", 100001), Dgr(100400, 18, 1, "Org", 100000)};
+  m.Diagrams = {Dgr(100001, 20, 1, "Model"), Dgr(100100, 14, 1, "Order_\"fast\"", 100001),
+                Dgr(100200, 15, 1, "Check <stock>", 100100), Dgr(100300, 15, 1, "Ship", 100001),
+                Dgr(100400, 18, 1, "Org", 100000), Dgr(100500, 3, 2, "Stock data", 100200),
+                Dgr(100600, 18, 1, "Later parent", 100700), Dgr(100700, 18, 1, "Parent", 100000)};
   SiteExporter e = Exporter();
   Lines full, shrt;
   e.WriteTreeScript(full, false, e.default_file());
@@ -189,7 +191,7 @@ TEST_F(ExportFixture, TreeScriptsFullAndShort) {
   std::string f = Joined(full);
   EXPECT_TRUE(Has(f, "  objTree.createRoot(\"images/iconDesktop.gif\", \"Sales \\\"2024\\\"\", \"../dgrs/100100.html\", \"mainFrame\");"));
   // A double quote in a name is escaped for the script, an underscore becomes a blank entity.
-  EXPECT_TRUE(Has(f, "  var obj100100 = objTree.root.addChild(\"images/folder.gif\", \"<b>BP</b> Order&nbsp;\\\"fast\\\"\", \"../dgrs/100100.html\", \"mainFrame\");"));
+  EXPECT_TRUE(Has(f, "  var obj100100 = obj100001.addChild(\"images/folder.gif\", \"<b>BP</b> Order&nbsp;\\\"fast\\\"\", \"../dgrs/100100.html\", \"mainFrame\");"));
   EXPECT_TRUE(Has(f, "  var obj100200 = obj100100.addChild(\"images/folder.gif\", \"<b>TD</b> Check &lt;stock&gt;\", \"../dgrs/100200.html\", \"mainFrame\");"));
   EXPECT_TRUE(Has(f, "  var obj100300 = obj100001.addChild("));
   EXPECT_TRUE(Has(f, "  var obj100400 = objTree.root.addChild("));
@@ -198,8 +200,14 @@ TEST_F(ExportFixture, TreeScriptsFullAndShort) {
     for (const auto& s : l) n += s.find(".addChild(") != std::string::npos;
     return n;
   };
-  EXPECT_EQ(nodes(full), 4);
-  EXPECT_EQ(nodes(shrt), 2);
+  // Every diagram gets a node; one whose parent has no node yet hangs at the root, and in the
+  // short tree a diagram under a task details diagram hangs under the nearest shown ancestor.
+  EXPECT_TRUE(Has(f, "  var obj100500 = obj100200.addChild("));
+  EXPECT_TRUE(Has(f, "  var obj100600 = objTree.root.addChild("));
+  EXPECT_TRUE(Has(Joined(shrt), "  var obj100500 = obj100100.addChild("));
+  EXPECT_FALSE(Has(Joined(shrt), "obj100200"));
+  EXPECT_EQ(nodes(full), 8);
+  EXPECT_EQ(nodes(shrt), 6);
   EXPECT_EQ(full.back(), "</script>");
 }
 
