@@ -1,0 +1,97 @@
+// Drives the running dodozed.exe from outside, through its real controls, for the Wine test.
+//   dodozed_wine_driver wait      wait for the main window; print its start-up state
+//   dodozed_wine_driver state     print the log memo, "status: ..." and "buttons: ..."
+//   dodozed_wine_driver debug     press DumpDict, Save, DdictCSV and ShowData; print the memo
+//   dodozed_wine_driver tray      toggle the window from the tray icon and the menu item
+//   dodozed_wine_driver close     press Close and wait until the window is gone
+// Exit code 0 when the window behaved, 1 otherwise (the reason on standard error).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "dodozed/win32/resource.h"
+
+namespace {
+
+HWND FindMain(int wait_ms) {
+  HWND w = nullptr;
+  for (int waited = 0; !(w = FindWindowA("TMainForm", nullptr)) && waited < wait_ms; waited += 100) Sleep(100);
+  return w;
+}
+
+std::string Text(HWND w) {
+  int n = static_cast<int>(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0));
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  int got = static_cast<int>(SendMessageA(w, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(&s[0])));
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+void PrintMemo(HWND main) {
+  for (const std::string& line : talvo::SplitLines(Text(GetDlgItem(main, IDC_MEMO1)))) std::printf("%s\n", line.c_str());
+}
+
+void Press(HWND main, int id) {
+  SendMessageA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "dodozed_wine_driver: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return Fail("usage: dodozed_wine_driver wait|state|debug|tray|close");
+  std::string mode = argv[1];
+  HWND main = FindMain(mode == "wait" ? 30000 : 2000);
+  if (!main) return Fail("no window of class TMainForm");
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+  if (mode == "wait") {
+    HWND pages = GetDlgItem(main, IDC_PAGES);
+    std::printf("caption: %s\n", Text(main).c_str());
+    std::printf("status: %s\n", Text(GetDlgItem(main, IDC_STATUSBAR)).c_str());
+    std::printf("pages: %d\n", static_cast<int>(SendMessageA(pages, TCM_GETITEMCOUNT, 0, 0)));
+    std::printf("debug enabled: %d\n", IsWindowEnabled(GetDlgItem(main, IDC_BUTTON1)) ? 1 : 0);
+  } else if (mode == "state") {
+    PrintMemo(main);
+    std::printf("status: %s\n", Text(GetDlgItem(main, IDC_STATUSBAR)).c_str());
+    std::printf("buttons: html=%d word=%d ppt=%d\n", IsWindowEnabled(GetDlgItem(main, IDC_BTN_HTML)) ? 1 : 0,
+                IsWindowEnabled(GetDlgItem(main, IDC_BTN_WORD)) ? 1 : 0,
+                IsWindowEnabled(GetDlgItem(main, IDC_BTN_POWERPOINT)) ? 1 : 0);
+  } else if (mode == "debug") {
+    const int buttons[] = {IDC_BUTTON4, IDC_BUTTON2, IDC_BUTTON3, IDC_BUTTON1};
+    for (int id : buttons) Press(main, id);
+    PrintMemo(main);
+  } else if (mode == "tray") {
+    const UINT tray_message = WM_APP + 1;
+    if (!IsWindowVisible(main)) return Fail("window not visible at the start");
+    SendMessageA(main, tray_message, 1, WM_LBUTTONUP);
+    if (IsWindowVisible(main)) return Fail("a click on the tray icon did not hide the window");
+    SendMessageA(main, tray_message, 1, WM_LBUTTONUP);
+    if (!IsWindowVisible(main)) return Fail("a second click on the tray icon did not show the window");
+    SendMessageA(main, WM_COMMAND, MAKEWPARAM(IDM_RESTORE, 0), 0);
+    if (IsWindowVisible(main)) return Fail("\"&Restore\" did not hide the visible window");
+    SendMessageA(main, WM_COMMAND, MAKEWPARAM(IDM_RESTORE, 0), 0);
+    if (!IsWindowVisible(main)) return Fail("\"&Restore\" did not show the hidden window");
+    SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (IsWindowVisible(main)) return Fail("minimising did not hide the window into the tray");
+    SendMessageA(main, tray_message, 1, WM_LBUTTONUP);
+    if (!IsWindowVisible(main) || IsIconic(main)) return Fail("the tray did not restore the minimised window");
+    std::printf("tray: ok\n");
+  } else if (mode == "close") {
+    Press(main, IDC_BTN_CLOSE);
+    for (int waited = 0; IsWindow(main) && waited < 10000; waited += 100) Sleep(100);
+    if (IsWindow(main)) return Fail("the window is still there after Close");
+    std::printf("closed\n");
+  } else {
+    return Fail("unknown mode");
+  }
+  return 0;
+}
