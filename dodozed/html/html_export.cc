@@ -173,6 +173,7 @@ void SiteExporter::Prepare(const std::string& title) {
     // No diagram: the diagram list stands in for the default diagram, seen from dgrs.
     default_file_ = "../" + s_.etc + "/diagramlist." + s_.ext;
   }
+  templates_.clear();
   placeholders_ = {
       {"defaultdiagram", default_file_},
       {"modelname", EscapeAttr(m_.ModelName)},
@@ -187,10 +188,17 @@ void SiteExporter::Prepare(const std::string& title) {
 }
 
 Status SiteExporter::ExpandTemplate(Lines& list, const std::string& template_name) {
-  std::string text;
-  Status st = fs_.Read(program_folder_ + "\\snippets\\" + template_name, &text);
-  if (!st.ok()) return st;
-  for (const std::string& line : SplitLines(text)) list.push_back(ExpandLine(line, placeholders_));
+  // A template is read once per export; every diagram page uses the same two.
+  auto it = templates_.find(template_name);
+  if (it == templates_.end()) {
+    std::string text;
+    Status st = fs_.Read(program_folder_ + "\\snippets\\" + template_name, &text);
+    if (!st.ok()) return st;
+    Lines expanded;
+    for (const std::string& line : SplitLines(text)) expanded.push_back(ExpandLine(line, placeholders_));
+    it = templates_.emplace(template_name, std::move(expanded)).first;
+  }
+  list.insert(list.end(), it->second.begin(), it->second.end());
   return Status::Ok();
 }
 

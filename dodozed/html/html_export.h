@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,7 @@ class SiteExporter {
   ExportSettings s_;
   std::string program_folder_;
   std::vector<Placeholder> placeholders_;
+  std::map<std::string, Lines> templates_;  // expanded, by file name
   std::string default_file_;
   std::vector<bool> listed_;                                   // per name, 1-based
   std::vector<std::vector<int>> entries_by_group_;             // group -> entry positions
