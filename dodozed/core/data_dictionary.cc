@@ -26,8 +26,10 @@ void TDataDictionary::Reset() {
 void TDataDictionary::Prepare(int32_t n) {
   Reset();
   if (n > 0) {
-    // The count comes from the host; reserve only what is plausible and let the lists grow.
-    size_t want = static_cast<size_t>(n) < 1000000 ? static_cast<size_t>(n) : 1000000;
+    // The count comes from the host: room for at most a large model's names up front, so that a
+    // wrong header cannot make the program claim memory it will never use; the lists grow.
+    const size_t kMostUpFront = 200000;
+    size_t want = static_cast<size_t>(n) < kMostUpFront ? static_cast<size_t>(n) : kMostUpFront;
     names_.reserve(want);
     name_by_isn_.reserve(want);
   }

@@ -23,6 +23,7 @@ using dodozed::MainForm;
 
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kTrayId = 1;
+constexpr UINT_PTR kMemoTimer = 1;
 constexpr int kWindowWidth = 356;
 constexpr int kWindowHeight = 421;
 
@@ -59,23 +60,41 @@ class MainWindow : public dodozed::MainFormView {
   HWND hwnd() const { return hwnd_; }
 
   // MainFormView
+  // The log gets a line per message; lines are collected and put into the memo in batches,
+  // so that a large model does not rewrite the control once per message.
   void MemoCleared() override {
+    pending_.clear();
     SetDlgItemTextA(hwnd_, IDC_MEMO1, "");
   }
   void MemoLineAdded(const std::string& line) override {
+    pending_ += line;
+    pending_ += "\r\n";
+    if (pending_.size() > 256 * 1024) {
+      FlushMemo();
+    } else {
+      SetTimer(hwnd_, kMemoTimer, 100, nullptr);
+    }
+  }
+  void FlushMemo() {
+    KillTimer(hwnd_, kMemoTimer);
+    if (pending_.empty()) return;
+    // Taken out first: the memo's change notifications come back here while it inserts.
+    std::string text;
+    text.swap(pending_);
     HWND memo = GetDlgItem(hwnd_, IDC_MEMO1);
     int len = GetWindowTextLengthA(memo);
     SendMessageA(memo, EM_SETSEL, len, len);
-    std::string text = line + "\r\n";
     SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   }
   void StatusTextChanged(const std::string& text) override {
+    FlushMemo();
     HWND bar = GetDlgItem(hwnd_, IDC_STATUSBAR);
     SendMessageA(bar, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
     // Also the window text, so that WM_GETTEXT tells the simple text.
     SetWindowTextA(bar, text.c_str());
   }
   void ButtonsChanged() override {
+    FlushMemo();
     EnableWindow(GetDlgItem(hwnd_, IDC_BTN_HTML), form_.HtmlEnabled());
     EnableWindow(GetDlgItem(hwnd_, IDC_BTN_WORD), form_.WordEnabled());
     EnableWindow(GetDlgItem(hwnd_, IDC_BTN_POWERPOINT), form_.PowerPointEnabled());
@@ -106,7 +125,13 @@ class MainWindow : public dodozed::MainFormView {
         return TRUE;
       }
       case WM_COMMAND:
-        Command(LOWORD(wp));
+        if (HIWORD(wp) == BN_CLICKED) {  // buttons and menu items (the memo also notifies)
+          Command(LOWORD(wp));
+          FlushMemo();
+        }
+        return TRUE;
+      case WM_TIMER:
+        if (wp == kMemoTimer) FlushMemo();
         return TRUE;
       case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
@@ -137,6 +162,13 @@ class MainWindow : public dodozed::MainFormView {
         PostQuitMessage(0);
         return TRUE;
       }
+    }
+    if (msg == taskbar_created_ && msg != 0) {
+      // The shell restarted: the tray icon has to be added again.
+      NOTIFYICONDATAA nid = TrayData();
+      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+      Shell_NotifyIconA(NIM_ADD, &nid);
+      return TRUE;
     }
     return FALSE;
   }
@@ -189,6 +221,7 @@ class MainWindow : public dodozed::MainFormView {
     Layout();
     ShowPage();
 
+    taskbar_created_ = RegisterWindowMessageA("TaskbarCreated");
     NOTIFYICONDATAA nid = TrayData();
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     Shell_NotifyIconA(NIM_ADD, &nid);
@@ -333,6 +366,8 @@ class MainWindow : public dodozed::MainFormView {
   HINSTANCE instance_ = nullptr;
   HWND hwnd_ = nullptr;
   HFONT big_font_ = nullptr;
+  std::string pending_;  // log lines not yet in the memo
+  UINT taskbar_created_ = 0;
   talvo::Win32MessageBox box_;
   dodozed::TDataModule1 data_;
   MainForm form_;

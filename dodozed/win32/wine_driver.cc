@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
 
   if (mode == "wait") {
+    // The window exists before its controls are set up; it is shown once they are.
+    for (int waited = 0; !IsWindowVisible(main) && waited < 30000; waited += 100) Sleep(100);
+    if (!IsWindowVisible(main)) return Fail("the main window was never shown");
     HWND pages = GetDlgItem(main, IDC_PAGES);
     std::printf("caption: %s\n", Text(main).c_str());
     std::printf("status: %s\n", Text(GetDlgItem(main, IDC_STATUSBAR)).c_str());

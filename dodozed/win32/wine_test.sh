@@ -72,4 +72,19 @@ if kill -0 "$app_pid" 2>/dev/null; then fail "dodozed.exe still running after Cl
 wait "$app_pid" || true
 app_pid=
 for f in $dumps; do rm -f "$drive_c/$f"; done
+
+# Without the settings file the Debug page stays hidden, and its buttons write nothing.
+rm -f "$work/app/dodozed.ini"
+"$wine" "$work/app/dodozed.exe" >/dev/null 2>&1 &
+app_pid=$!
+start=$(run "$driver" wait) || fail "the main window did not come up a second time"
+grep -qx "pages: 1" <<<"$start" || fail "the Debug page is shown without the setting"
+grep -qx "debug enabled: 0" <<<"$start" || fail "the Debug page is enabled without the setting"
+run "$driver" debug >/dev/null
+[ ! -f "$drive_c/ddnames.txt" ] || fail "a hidden Debug button wrote its file"
+run "$driver" close || fail "close"
+for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$app_pid" 2>/dev/null; then fail "dodozed.exe still running after Close"; fi
+wait "$app_pid" || true
+app_pid=
 echo "dodozed under Wine: ok"

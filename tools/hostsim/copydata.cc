@@ -43,13 +43,15 @@ int RunCopyData(int argc, char** argv) {
     pos += 8 + static_cast<size_t>(v.U32(pos + 4));
   }
 
+  // The exporter answers every message with 0; anything else is reported.
   unsigned long sent = 0;
+  unsigned long nonzero = 0;
   for (size_t pos = 0; pos < bytes.size(); ++sent) {
     COPYDATASTRUCT cds;
     cds.dwData = v.U32(pos);
     cds.cbData = v.U32(pos + 4);
     cds.lpData = cds.cbData ? &bytes[pos + 8] : nullptr;
-    SendMessageA(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    if (SendMessageA(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)) != 0) ++nonzero;
     pos += 8 + static_cast<size_t>(cds.cbData);
     if (!IsWindow(target)) {
       std::fprintf(stderr, "hostsim: the exporter's window went away after %lu messages\n", sent + 1);
@@ -57,5 +59,9 @@ int RunCopyData(int argc, char** argv) {
     }
   }
   std::printf("hostsim: sent %lu messages\n", sent);
+  if (nonzero != 0) {
+    std::fprintf(stderr, "hostsim: %lu messages were answered with a result other than 0\n", nonzero);
+    return 1;
+  }
   return 0;
 }
