@@ -164,16 +164,24 @@ struct HtmlExportDialog::Impl {
     bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE;
     bi.lpfn = &Impl::BrowseProc;
     bi.lParam = reinterpret_cast<LPARAM>(this);
-    HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The new dialog style needs COM on this thread; ole32 is loaded only for that, so the
+    // program itself needs no DLL beyond the system's basic ones.
+    HMODULE ole = LoadLibraryA("ole32.dll");
+    using CoInit = HRESULT(WINAPI*)(LPVOID, DWORD);
+    using CoUninit = void(WINAPI*)();
+    auto co_init = ole ? reinterpret_cast<CoInit>(reinterpret_cast<void*>(GetProcAddress(ole, "CoInitializeEx"))) : nullptr;
+    auto co_uninit = ole ? reinterpret_cast<CoUninit>(reinterpret_cast<void*>(GetProcAddress(ole, "CoUninitialize"))) : nullptr;
+    HRESULT co = co_init ? co_init(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
     LPITEMIDLIST pidl = SHBrowseForFolderA(&bi);
     std::string chosen;
     if (pidl) {
       char path[MAX_PATH] = {};
       if (SHGetPathFromIDListA(pidl, path)) chosen = path;
-      CoTaskMemFree(pidl);
+      ILFree(pidl);
     }
     if (!browse_created.empty() && chosen.empty()) chosen = browse_created;
-    if (SUCCEEDED(co)) CoUninitialize();
+    if (SUCCEEDED(co) && co_uninit) co_uninit();
+    if (ole) FreeLibrary(ole);
     if (!chosen.empty()) SetDlgItemTextA(hwnd, IDC_EDITTARGETFOLDER, chosen.c_str());
   }
 
