@@ -1,6 +1,7 @@
 #include "tools/sitecheck/sitecheck.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,7 +36,9 @@ std::string DecodeEntities(const std::string& s) {
         else if (e == "gt") rep = ">";
         else if (e == "apos") rep = "'";
         else if (e == "nbsp") rep = "\xA0";
-        else if (e.size() > 1 && e[0] == '#') rep = std::string(1, static_cast<char>(std::stoi(e.substr(1))));
+        else if (e.size() > 1 && e.size() <= 4 && e[0] == '#' &&
+                 std::all_of(e.begin() + 1, e.end(), [](char c) { return c >= '0' && c <= '9'; }))
+          rep = std::string(1, static_cast<char>(std::atoi(e.c_str() + 1) & 0xFF));
         if (!rep.empty()) {
           out += rep;
           i = semi;

@@ -21,7 +21,8 @@ TEST(SiteCheckTest, FindsBrokenLinksPicturesScriptAddressesAndAnchors) {
   fs::remove_all(root);
   Put(root / "etc" / "dict.html",
       "<a name=\"__TOP\"></a><a name=\"R&amp;D &quot;lab&quot;\"></a><h2><a name=\"~A\">A</a></h2>"
-      "<a href=\"#~A\">A</a> <a href=\"#~B\">B</a> <a href='#R&amp;D \"lab\"'>x</a>");
+      "<a href=\"#~A\">A</a> <a href=\"#~B\">B</a> <a href='#R&amp;D \"lab\"'>x</a> <a href=\"#&#126;A\">A</a>"
+      "<a href=\"#&#&&&;\">bad entity</a>");
   Put(root / "etc" / "tree.html",
       "<script src=\"tree.js\"></script><script>\n var o = t.addChild(\"images/folder.gif\", \"<b>x</b> a\\\"b\", "
       "\"../dgrs/100100.html\", \"mainFrame\");\n t.addChild(\"images/folder.gif\", \"y\", \"../dgrs/100200.html\");"
@@ -38,6 +39,7 @@ TEST(SiteCheckTest, FindsBrokenLinksPicturesScriptAddressesAndAnchors) {
       "dgrs/100100.html: ../etc/dict.html#Nobody (no anchor \"Nobody\")",
       "dgrs/100100.html: ../../outside.html (outside the site)",
       "etc/dict.html: #~B (no anchor \"~B\")",
+      "etc/dict.html: #&#&&&; (no anchor \"&#&&&;\")",
       "etc/tree.html: ../dgrs/100200.html (no such file)",
   };
   EXPECT_EQ(r.broken, want);
