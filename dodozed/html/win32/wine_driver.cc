@@ -1,10 +1,14 @@
 // Drives the "Export to HTML" dialog of the running dodozed.exe through its real controls,
 // for the Wine test.
 //   dodozed_html_wine_driver export TARGET [TITLE]
+//   dodozed_html_wine_driver browse START
 // Presses "Export Model to HTML" in the main window, prints what the dialog shows, types
 // TARGET (and TITLE) into its fields, presses "Start Export", answers the message boxes that
 // follow (printing each as "box: <text>") and waits for the dialog to close.
 // Exit code 0 when "Export finished" was seen and the dialog closed, 1 otherwise.
+// "browse" opens the dialog, types START (an existing folder) into the target field, presses
+// "Select Directory", makes a new folder in the folder browser with its button, confirms,
+// prints the target field ("target: ...") and closes the dialog.
 #include <windows.h>
 
 #include <cstdio>
@@ -76,9 +80,46 @@ std::string StaticTexts(HWND box) {
 
 }  // namespace
 
+BOOL CALLBACK FindNewFolderButton(HWND c, LPARAM lp) {
+  if (ClassOf(c) == "Button" && Text(c).find("New Folder") != std::string::npos) {
+    *reinterpret_cast<HWND*>(lp) = c;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int Browse(DWORD pid, HWND dlg, const std::string& start) {
+  SendMessageA(GetDlgItem(dlg, IDC_EDITTARGETFOLDER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(start.c_str()));
+  HWND btn = GetDlgItem(dlg, IDC_BTNSELECTTARGETFOLDER);
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BTNSELECTTARGETFOLDER, BN_CLICKED), reinterpret_cast<LPARAM>(btn));
+  HWND browser = nullptr;
+  for (int waited = 0; !browser && waited < 20000; waited += 100) {
+    Sleep(100);
+    std::vector<HWND> boxes = Boxes(pid, dlg);
+    if (!boxes.empty()) browser = boxes[0];
+  }
+  if (!browser) return Fail("the folder browser did not open");
+  Sleep(800);
+  std::printf("browser: %s\n", Text(browser).c_str());
+  HWND make = nullptr;
+  EnumChildWindows(browser, &FindNewFolderButton, reinterpret_cast<LPARAM>(&make));
+  if (!make) return Fail("the folder browser cannot make a folder");
+  PostMessageA(browser, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(make), BN_CLICKED), reinterpret_cast<LPARAM>(make));
+  Sleep(800);
+  PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(browser, IDOK)));
+  for (int waited = 0; IsWindow(browser) && IsWindowVisible(browser) && waited < 20000; waited += 100) Sleep(100);
+  if (IsWindow(browser) && IsWindowVisible(browser)) return Fail("the folder browser did not close");
+  std::printf("target: %s\n", Text(GetDlgItem(dlg, IDC_EDITTARGETFOLDER)).c_str());
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  for (int waited = 0; IsWindow(dlg) && IsWindowVisible(dlg) && waited < 10000; waited += 100) Sleep(100);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (argc < 3 || std::string(argv[1]) != "export") return Fail("usage: dodozed_html_wine_driver export TARGET [TITLE]");
+  std::string mode = argc >= 3 ? argv[1] : "";
+  if (mode != "export" && mode != "browse")
+    return Fail("usage: dodozed_html_wine_driver export TARGET [TITLE] | browse START");
   HWND main = FindWindowA("TMainForm", nullptr);
   if (!main) return Fail("no window of class TMainForm");
   DWORD pid = 0;
@@ -88,8 +129,14 @@ int main(int argc, char** argv) {
   if (!IsWindowEnabled(btn)) return Fail("\"Export Model to HTML\" is disabled");
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_BTN_HTML, BN_CLICKED), reinterpret_cast<LPARAM>(btn));
 
+  // The dialog of an earlier run may still be on its way out: only a visible one counts.
+  auto find_dialog = [pid]() -> HWND {
+    for (HWND w : Boxes(pid, nullptr))
+      if (Text(w) == "Export to HTML") return w;
+    return nullptr;
+  };
   HWND dlg = nullptr;
-  for (int waited = 0; !(dlg = FindWindowA("#32770", "Export to HTML")) && waited < 20000; waited += 100) Sleep(100);
+  for (int waited = 0; !(dlg = find_dialog()) && waited < 20000; waited += 100) Sleep(100);
   if (!dlg) return Fail("the dialog \"Export to HTML\" did not open");
   Sleep(300);
   RECT r;
@@ -101,6 +148,7 @@ int main(int argc, char** argv) {
   std::printf("title: %s\n", Text(GetDlgItem(dlg, IDC_EDITMODELTITLE)).c_str());
   std::printf("start: %s\n", Text(GetDlgItem(dlg, IDC_BTNSTARTHTMLEXPORT)).c_str());
   std::printf("close: %s\n", Text(GetDlgItem(dlg, IDCANCEL)).c_str());
+  if (mode == "browse") return Browse(pid, dlg, argv[2]);
 
   SendMessageA(GetDlgItem(dlg, IDC_EDITTARGETFOLDER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2]));
   if (argc > 3) SendMessageA(GetDlgItem(dlg, IDC_EDITMODELTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));

@@ -5,7 +5,8 @@
 # into its field, "Start Export" pressed, "Export finished" seen and answered. The site must
 # be complete (sitecheck), equal to what dodozed-cli writes for the same capture (apart from
 # the date), the document reference list written to c:\test.docreferences, the front page
-# opened with the shell, and the target folder saved to dodozed.ini at program end.
+# opened with the shell, and the target folder saved to dodozed.ini at program end. Before
+# that, "Select Directory" makes a new folder in the folder browser.
 set -euo pipefail
 src=${TALVO_SOURCE_DIR:?}
 win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
@@ -56,6 +57,12 @@ cp -r "$win/dist/dodozed.exe" "$win/dist/snippets" "$win/dist/assets" "$work/app
 app_pid=$!
 run "$main_driver" wait >/dev/null || fail "the main window did not come up"
 run "$hostsim" copydata "$(winpath "$capture")" || fail "hostsim"
+
+# "Select Directory": the browser starts at the field's folder and makes a new folder there.
+mkdir -p "$drive_c/Export"
+run "$driver" browse 'C:\Export' | tee "$work/browse.txt" || fail "the folder browser"
+grep -qx 'target: C:\\Export\\New Folder' "$work/browse.txt" || fail "the chosen folder is not in the field"
+[ -d "$drive_c/Export/New Folder" ] || fail "the folder browser made no folder"
 
 target='C:\Export\Nordwind site'
 run "$driver" export "$target" | tee "$work/driver.txt" || fail "the export dialog"
