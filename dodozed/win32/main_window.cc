@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <clocale>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -110,7 +111,15 @@ class MainWindow : public dodozed::MainFormView {
     } else {
       self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
     }
-    return self ? self->Handle(msg, wp, lp) : FALSE;
+    if (!self) return FALSE;
+    try {
+      return self->Handle(msg, wp, lp);
+    } catch (const std::exception& e) {
+      // A failure inside a handler ends that handler only; the program goes on.
+      self->box_.Show(dodozed::kAppTitle, e.what(), talvo::kMbOk | talvo::kMbIconError);
+      if (msg == WM_COPYDATA) SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
+      return TRUE;
+    }
   }
 
   INT_PTR Handle(UINT msg, WPARAM wp, LPARAM lp) {
