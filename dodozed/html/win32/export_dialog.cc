@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <exception>
 #include <string>
 
 #include "common/clock.h"
@@ -83,7 +84,14 @@ struct HtmlExportDialog::Impl {
     } else {
       self = reinterpret_cast<Impl*>(GetWindowLongPtrA(dlg, DWLP_USER));
     }
-    return self ? self->Handle(msg, wp) : FALSE;
+    if (!self) return FALSE;
+    try {
+      return self->Handle(msg, wp);
+    } catch (const std::exception& e) {
+      // A failure inside a handler ends that handler only; the dialog stays open.
+      self->box.Show(dodozed::kAppTitle, e.what(), kMbOk | kMbIconError);
+      return TRUE;
+    }
   }
 
   INT_PTR Handle(UINT msg, WPARAM wp) {
