@@ -15,6 +15,7 @@
 #include "common/win32/win32_util.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/type_texts.h"
+#include "dodozed/html/win32/export_dialog.h"
 #include "dodozed/win32/resource.h"
 
 namespace {
@@ -186,6 +187,8 @@ class MainWindow : public dodozed::MainFormView {
     dodozed::SetTypeTextMessageBox(&box_);
     form_.SetView(this);
     // The export dialogs plug in here (form_.SetHtmlExport, form_.SetWordExport).
+    html_dialog_ = std::make_unique<talvo::html::HtmlExportDialog>(data_);
+    form_.SetHtmlExport([this] { html_dialog_->ShowModal(hwnd_); });
 
     std::string ini_path = talvo::ChangeFileExt(talvo::ModuleFileName(nullptr), ".ini");
     std::unique_ptr<talvo::IniFile> ini = talvo::OpenIniFile(ini_path);
@@ -377,6 +380,7 @@ class MainWindow : public dodozed::MainFormView {
   talvo::Win32MessageBox box_;
   dodozed::TDataModule1 data_;
   MainForm form_;
+  std::unique_ptr<talvo::html::HtmlExportDialog> html_dialog_;
 };
 
 }  // namespace

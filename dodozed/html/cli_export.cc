@@ -1,0 +1,100 @@
+// dodozed-cli export CAPTURE --target DIR [--title TEXT] [--program-dir DIR]
+//                            [--html-folder DIR] [--docrefs FILE]
+// Replays a capture, then runs the "Export to HTML" dialog's export headless: the program
+// folder holds "snippets", "assets", dodozed.ini and rimb4.ini (by default the folder of
+// dodozed-cli, where the build installs the data). The host's HTML folder is the one the
+// model header names; when that folder does not exist here, the folder CAPTURE-without-its-
+// extension + "-html" beside the capture is used. Message boxes are lines on standard error.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "common/clock.h"
+#include "common/filesystem.h"
+#include "common/ini.h"
+#include "common/messagebox.h"
+#include "common/text.h"
+#include "dodozed/core/main_form.h"
+#include "dodozed/core/replay.h"
+#include "dodozed/core/type_texts.h"
+#include "dodozed/html/export_form.h"
+
+namespace {
+
+class HeadlessShell : public talvo::html::ShellPort {
+ public:
+  explicit HeadlessShell(talvo::FileSystem& fs) : copier_(fs) {}
+  talvo::html::FolderCopier& Copier() override { return copier_; }
+  void OpenDocument(const std::string& path) override {
+    std::printf("open: %s\n", talvo::ReplaceAll(path, "\\", "/").c_str());
+  }
+
+ private:
+  talvo::html::RecursiveCopier copier_;
+};
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = '\0';
+  return talvo::ExcludeTrailingBackslash(talvo::ExtractFilePath(buf));
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: dodozed-cli export CAPTURE --target DIR [--title TEXT] [--program-dir DIR]\n"
+               "                          [--html-folder DIR] [--docrefs FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int RunHtmlExport(int argc, char** argv) {
+  // argv[0] is the program, argv[1] "export".
+  if (argc < 3) return Usage();
+  std::string capture = argv[2], target, title, program_dir = ProgramFolder(), html_folder, docrefs;
+  bool has_target = false, has_title = false;
+  for (int i = 3; i < argc; i += 2) {
+    std::string opt = argv[i];
+    if (i + 1 >= argc) return Usage();
+    std::string val = argv[i + 1];
+    if (opt == "--target") target = val, has_target = true;
+    else if (opt == "--title") title = val, has_title = true;
+    else if (opt == "--program-dir") program_dir = val;
+    else if (opt == "--html-folder") html_folder = val;
+    else if (opt == "--docrefs") docrefs = val;
+    else return Usage();
+  }
+  if (!has_target) return Usage();
+
+  talvo::StderrMessageBox box;
+  dodozed::SetTypeTextMessageBox(&box);
+  dodozed::LoadTypeTexts();
+  dodozed::TDataModule1 data;
+  dodozed::MainForm form(data, box);
+  auto fs = talvo::NewSystemFileSystem();
+  talvo::Status st = dodozed::ReplayCaptureFile(*fs, capture, form);
+  if (!st.ok()) {
+    std::fprintf(stderr, "dodozed-cli: %s\n", st.message().c_str());
+    return 1;
+  }
+
+  HeadlessShell shell(*fs);
+  talvo::html::THTMLexportForm dlg(data, *fs, shell, box, talvo::SystemClock(), program_dir);
+  talvo::ProfileIniFile own(*fs, program_dir + "/dodozed.ini"), rimb4(*fs, program_dir + "/rimb4.ini");
+  dlg.LoadSettings(own, rimb4);
+  dlg.FormShow();
+  dlg.editTargetFolder = target;
+  if (has_title) dlg.editModelTitle = title;
+  if (html_folder.empty() && !fs->IsDir(data.ModelData.HtmlFolder())) {
+    std::string beside = talvo::ChangeFileExt(capture, "") + "-html";
+    if (fs->IsDir(beside)) html_folder = beside;
+  }
+  if (!html_folder.empty()) dlg.SetHtmlFolderOverride(html_folder);
+  // No drive C here: the reference list goes beside the site unless told otherwise.
+  dlg.SetDocRefsFile(docrefs.empty() ? talvo::ExcludeTrailingBackslash(target) + ".docreferences" : docrefs);
+  return dlg.btnStartHTMLExportClick() ? 0 : 1;
+}

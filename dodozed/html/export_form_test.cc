@@ -1,0 +1,130 @@
+#include "dodozed/html/export_form.h"
+
+#include <gtest/gtest.h>
+
+#include "common/messagebox.h"
+#include "dodozed/core/type_texts.h"
+#include "dodozed/html/host_pages.h"
+#include "dodozed/html/model_snapshot.h"
+#include "dodozed/html/test_fixture.h"
+
+namespace talvo::html {
+namespace {
+
+class FakeShell : public ShellPort {
+ public:
+  explicit FakeShell(FileSystem& fs) : copier(fs) {}
+  FolderCopier& Copier() override { return copier; }
+  void OpenDocument(const std::string& path) override { opened.push_back(path); }
+  RecursiveCopier copier;
+  std::vector<std::string> opened;
+};
+
+struct FormFixture : ::testing::Test {
+  void SetUp() override {
+    dodozed::LoadTypeTexts();
+    dodozed::SetTypeTextMessageBox(&box);
+    testing::InstallProgramFolder(fs);
+    data.ModelData.SetModelName("Orders");
+    data.ModelData.SetModelPath("C:\\models\\orders");
+    data.ModelData.SetHtmlFolder("C:\\host");
+    dodozed::DiagramRecord r;
+    r.ISN = 100100;
+    r.DiagramType = 14;
+    r.SubType = 1;
+    r.ParentISN = 1;
+    data.ModelData.AddDiagram(r);
+    r.ISN = 100200;
+    r.DiagramType = 13;  // a type without a text
+    data.ModelData.AddDiagram(r);
+    fs.MakeDirs("C:\\host\\dgrs");
+  }
+  void TearDown() override { dodozed::SetTypeTextMessageBox(nullptr); }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> t;
+    for (const auto& s : box.shown) t.push_back(s.text);
+    return t;
+  }
+
+  MemoryFileSystem fs;
+  FakeShell shell{fs};
+  FakeMessageBox box;
+  FixedClock clock{DateTime{2026, 12, 13}};
+  dodozed::TDataModule1 data;
+  THTMLexportForm form{data, fs, shell, box, clock, "C:\\prog"};
+};
+
+TEST_F(FormFixture, SettingsAreReadAtStartAndWrittenAtEnd) {
+  ProfileIniFile own(fs, "C:\\prog\\dodozed.ini"), rimb4(fs, "C:\\prog\\rimb4.ini");
+  form.LoadSettings(own, rimb4);
+  EXPECT_EQ(form.editTargetFolder, "");
+  EXPECT_EQ(form.settings().site.maxHP, 940);
+  EXPECT_EQ(form.settings().site.maxWL, 960);
+  EXPECT_EQ(form.settings().site.ext, "html");
+  EXPECT_EQ(form.settings().site.etc, "etc");
+
+  fs.Write("C:\\prog\\dodozed.ini",
+           "[Export Parameters]\r\nHTML Target Folder=D:\\web\r\n[HTML Image]\r\nmax H on P=1000\r\nmax W on L=1200\r\n");
+  fs.Write("C:\\prog\\rimb4.ini", "[HTML]\r\nExtension=htm\r\nDGRSFolder=pages\r\nETCFolder=nav\r\n");
+  form.LoadSettings(own, rimb4);
+  EXPECT_EQ(form.editTargetFolder, "D:\\web");
+  EXPECT_EQ(form.settings().site.maxHP, 1000);
+  EXPECT_EQ(form.settings().site.maxWL, 1200);
+  EXPECT_EQ(form.settings().site.ext, "htm");
+  EXPECT_EQ(form.settings().site.dgrs, "pages");
+  EXPECT_EQ(form.settings().site.etc, "nav");
+
+  form.editTargetFolder = "E:\\site";
+  ASSERT_TRUE(form.SaveSettings(own).ok());
+  EXPECT_EQ(own.ReadString("Export Parameters", "HTML Target Folder", ""), "E:\\site");
+  EXPECT_EQ(own.ReadInteger("HTML Image", "max H on P", 0), 1000);
+  EXPECT_EQ(own.ReadInteger("HTML Image", "max W on P", 0), 640);
+}
+
+TEST_F(FormFixture, ShowFillsTheFieldsAndReplacesATypedTitle) {
+  form.editModelTitle = "typed earlier";
+  form.FormShow();
+  EXPECT_EQ(form.textModelName, "Orders");
+  EXPECT_EQ(form.textModelPath, "C:\\models\\orders");
+  EXPECT_EQ(form.editModelTitle, "Model Orders");
+}
+
+TEST_F(FormFixture, StartExportReportsAndOpensTheFrontPage) {
+  ProfileIniFile own(fs, "C:\\prog\\dodozed.ini"), rimb4(fs, "C:\\prog\\rimb4.ini");
+  fs.Write("C:\\prog\\rimb4.ini", "[HTML]\r\nExtension=htm\r\n");
+  form.LoadSettings(own, rimb4);
+  form.SetDocRefsFile("C:\\refs.txt");
+  form.FormShow();
+
+  form.editTargetFolder = "  ";
+  EXPECT_FALSE(form.btnStartHTMLExportClick());
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].style, kMbOk | kMbIconError);
+  EXPECT_TRUE(shell.opened.empty());
+
+  box.shown.clear();
+  form.editTargetFolder = "C:\\site\\";
+  ASSERT_TRUE(form.btnStartHTMLExportClick());
+  // The unknown diagram type is reported at each look-up, and the export goes on.
+  std::vector<std::string> texts = Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.front(), "error: unknown diagram type: 13-1");
+  EXPECT_EQ(texts.back(), "Export finished");
+  EXPECT_EQ(box.shown.back().style, kMbOk | kMbIconInformation);
+  EXPECT_EQ(shell.opened, std::vector<std::string>{"C:\\site\\starthere.htm"});
+  std::string page;
+  ASSERT_TRUE(fs.Read("C:\\site\\etc\\top.htm", &page).ok());
+  EXPECT_TRUE(page.find("Model Orders") != std::string::npos);
+
+  // A reference list that cannot be written: a warning, then the export still finishes.
+  box.shown.clear();
+  fs.read_only.push_back("C:\\refs.txt");
+  ASSERT_TRUE(form.btnStartHTMLExportClick());
+  texts = Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(box.shown[box.shown.size() - 2].style, kMbOk | kMbIconWarning);
+  EXPECT_EQ(texts.back(), "Export finished");
+}
+
+}  // namespace
+}  // namespace talvo::html

@@ -1,0 +1,150 @@
+// The HTML site export: templates and placeholders, the copy of the host's pages and of the
+// assets, the rebuilt diagram pages, the model trees, the diagram list, the front page, the
+// dictionary pages and the document reference list.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/filesystem.h"
+#include "common/status.h"
+#include "dodozed/html/site_model.h"
+
+namespace talvo::html {
+
+using Lines = std::vector<std::string>;
+
+/// The export settings: the page boxes of dodozed.ini and the three values of rimb4.ini.
+struct ExportSettings {
+  std::string ext = "html";   // extension of every page, without the dot
+  std::string dgrs = "dgrs";  // subfolder of the diagram pages
+  std::string etc = "etc";    // subfolder of the navigation pages and assets
+  int maxHP = 940, maxWP = 640;  // portrait page box
+  int maxHL = 640, maxWL = 960;  // landscape page box
+};
+
+/// The shell's copy of a folder's contents ("C:\src\*.*") into a folder: subfolders with their
+/// contents, existing files replaced, missing folders created.
+class FolderCopier {
+ public:
+  virtual ~FolderCopier() = default;
+  virtual Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) = 0;
+};
+
+/// The same outcome with plain file operations (used natively and in tests).
+class RecursiveCopier : public FolderCopier {
+ public:
+  explicit RecursiveCopier(FileSystem& fs) : fs_(fs) {}
+  Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) override;
+
+ private:
+  Status CopyFolder(const std::string& from, const std::string& to);
+  FileSystem& fs_;
+};
+
+// Text helpers of the pages.
+/// `<`, `>` and `&` as entities: a name or title in page text.
+std::string EscapeHtml(std::string_view s);
+/// The same and the double quote: a text inside an attribute value.
+std::string EscapeAttr(std::string_view s);
+/// A text inside a double-quoted JavaScript string literal.
+std::string EscapeJs(std::string_view s);
+/// A diagram name as tree node text: markup characters escaped, "_" as "&nbsp;".
+std::string TreeNodeText(std::string_view name);
+std::string UnderscoreToSpace(std::string_view s);
+
+/// Width and height from the GIF header (offsets 6 and 8); 100 x 100 when the file is shorter.
+void GifSize(FileSystem& fs, const std::string& file, int* width, int* height);
+
+struct PrintFit {
+  int PW = 0, LW = 0;
+  double zoomP = 1.0, zoomL = 1.0;
+};
+/// How far the picture must shrink to fit the portrait and the landscape page box.
+PrintFit ComputeFit(int W, int H, const ExportSettings& s);
+/// The zoom bar's print link for the picture size.
+std::string PrintLink(int W, int H, const ExportSettings& s);
+
+struct Placeholder {
+  std::string name;
+  std::string value;
+};
+/// Replaces every "%%%name%%%" (any letter case) in list order.
+std::string ExpandLine(std::string_view line, const std::vector<Placeholder>& list);
+
+/// The program's message boxes during an export (errors and questions are the caller's).
+struct ExportResult {
+  Status status;                      // the error that stopped the export
+  std::vector<std::string> warnings;  // shown after a complete site
+};
+
+class SiteExporter {
+ public:
+  SiteExporter(const SiteModel& model, TypeTexts& types, FileSystem& fs, FolderCopier& copier,
+               Clock& clock, ExportSettings settings, std::string program_folder);
+
+  /// Everything an export writes, into `target_folder`; `title` is the dialog's title field;
+  /// the document reference list goes to `docrefs_file`.
+  ExportResult ExportSite(const std::string& target_folder, const std::string& title,
+                          const std::string& docrefs_file);
+
+  // The page builders, public for tests and for the benchmark.
+  void Prepare(const std::string& title);  // placeholders and default diagram file
+  Status ExpandTemplate(Lines& list, const std::string& template_name);
+  Status RewriteDiagramPage(const std::string& source, const std::string& target);
+  std::string CurrentPath(int pos);
+  void WriteTreeScript(Lines& list, bool short_tree, const std::string& default_file);
+  void BuildDiagramList(Lines& list);
+  void BuildFrontPage(Lines& list);
+  Status BuildDiagramListPage(Lines& list);
+  Status BuildFrontPagePage(Lines& list);
+
+  // Dictionary pages.
+  void ListDefRefs(int n, Lines& list, int* defs, int* refs);
+  void BuildByName(Lines& A, Lines& B);
+  void NamesOfType(uint16_t code, Lines& names);
+  void ListType(uint16_t code, Lines& A, Lines& B);
+  void BuildByType(Lines& A, Lines& B, int mode, Lines& C);
+  void ListDocRefs(Lines& list);
+
+  const std::vector<Placeholder>& placeholders() const { return placeholders_; }
+  const std::string& default_file() const { return default_file_; }
+  const ExportSettings& settings() const { return s_; }
+  /// Bytes of every page written so far (for the benchmark's comparison).
+  uint64_t bytes_written() const { return bytes_written_; }
+
+  static Status CheckTargetFolder(FileSystem& fs, const std::string& target, const std::string& source);
+
+ private:
+  Status WritePage(const std::string& path, const Lines& lines);
+  Status BuildTreePage(Lines& page, bool short_tree);
+  Status BuildDictPage(Lines& page, const std::string& title, bool with_base, int mode);
+
+  const SiteModel& m_;
+  TypeTexts& types_;
+  FileSystem& fs_;
+  FolderCopier& copier_;
+  Clock& clock_;
+  ExportSettings s_;
+  std::string program_folder_;
+  std::vector<Placeholder> placeholders_;
+  std::map<std::string, Lines> templates_;  // expanded, by file name
+  std::string default_file_;
+  std::vector<bool> listed_;                                   // per name, 1-based
+  std::vector<std::vector<int>> entries_by_group_;             // group -> entry positions
+  bool groups_built_ = false;
+  uint64_t bytes_written_ = 0;
+};
+
+/// Type levels of the by-type pages, in page order.
+struct TypeLevel {
+  uint16_t code;
+  int level;
+};
+const std::vector<TypeLevel>& TypeOrder();
+
+}  // namespace talvo::html

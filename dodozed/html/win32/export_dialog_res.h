@@ -1,0 +1,19 @@
+// Resource ids of the "Export to HTML" dialog (kept apart from the main window's ids).
+#ifndef DODOZED_HTML_WIN32_EXPORT_DIALOG_RES_H
+#define DODOZED_HTML_WIN32_EXPORT_DIALOG_RES_H
+
+#define IDD_HTMLEXPORT 3000
+#define IDC_LABEL_MODEL 3001
+#define IDC_TEXTMODELNAME 3002
+#define IDC_LABEL_MODELPATH 3003
+#define IDC_TEXTMODELPATH 3004
+#define IDC_GROUP_PARAMS 3005
+#define IDC_LABEL_TARGET 3006
+#define IDC_EDITTARGETFOLDER 3007
+#define IDC_BTNSELECTTARGETFOLDER 3008
+#define IDC_LABEL_TITLE 3009
+#define IDC_EDITMODELTITLE 3010
+#define IDC_BTNSTARTHTMLEXPORT 3011
+// btnClose is IDCANCEL, so that the Escape key closes the dialog.
+
+#endif
