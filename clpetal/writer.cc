@@ -102,7 +102,8 @@ std::vector<Point> ReadPoints(const std::string& text) {
     size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
     std::string item = text.substr(start, comma - start);
-    if (!item.empty() || comma < text.size()) nums.push_back(ToInt(item) * 3);
+    // Empty items (an absent list joined to another) hold no number.
+    if (item.find_first_not_of(" \t") != std::string::npos) nums.push_back(ToInt(item) * 3);
     start = comma + 1;
   }
   std::vector<Point> pts;
