@@ -523,10 +523,8 @@ TEST_F(ExportTest, UnsoundInputNeverReadsOutOfBounds) {
   EXPECT_EQ(Out(), "<P><S>{16.0}{16.1}1700000003{16.2}{16.3}{16.4}<E>");
 }
 
-TEST(SampleTree, EveryObjectKindPassesTheStructuralCheck) {
-  Template t;
+TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
   std::string body, error;
-  ASSERT_TRUE(true);
   // Generated trees through the real template: well-formed, identifiers and views consistent.
   for (int packages : {1, 7, 40}) {
     TreeShape shape;
