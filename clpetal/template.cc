@@ -159,7 +159,7 @@ bool CompileTemplateSource(std::string_view source, std::string* body, std::stri
         text_open = true;
       } else if (word.substr(0, 8) == "section ") {
         if (texts != 3) return fail("a section before the three texts");
-        int n = std::atoi(std::string(word.substr(8)).c_str());
+        long n = std::strtol(std::string(word.substr(8)).c_str(), nullptr, 10);
         if (n != section + 1 || n >= kSectionCount) return fail("sections must come in order");
         if (!close_section()) return false;
         if (n > 0) body->push_back('\x01');
@@ -178,7 +178,10 @@ bool CompileTemplateSource(std::string_view source, std::string* body, std::stri
       if (line[i] != 'F') return fail("fragment line must start with F<n>");
       size_t j = i + 1;
       int n = 0;
-      while (j < line.size() && line[j] >= '0' && line[j] <= '9') n = n * 10 + (line[j++] - '0');
+      while (j < line.size() && line[j] >= '0' && line[j] <= '9') {
+        if (n < 100000) n = n * 10 + (line[j] - '0');
+        ++j;
+      }
       if (j == i + 1 || n != fragment) return fail("expected F" + std::to_string(fragment));
       i = j;
     }
