@@ -523,6 +523,22 @@ TEST_F(ExportTest, UnsoundInputNeverReadsOutOfBounds) {
   EXPECT_EQ(Out(), "<P><S>{16.0}{16.1}1700000003{16.2}{16.3}{16.4}<E>");
 }
 
+TEST_F(ExportTest, DeepAndSelfRepeatingNestingStaysBounded) {
+  // 300 nested packages, all named A, each showing a box A: the walk stops at 100 levels, and
+  // only the first box A (the canonical one) writes the nested contents, each node once.
+  std::vector<Rec> records;
+  for (int level = 0; level < 300; ++level)
+    records.push_back({level, 4, "A", {{{"TYPE", "PACKAGE"}, {"SYMBOLID", "1"}, {"NAME", "A"}}}});
+  Export(records);
+  std::string out = Out();
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_NE(out.find("{16.0}A{16.1}"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 3), "<E>");
+  size_t diagrams = 0;
+  for (size_t p = out.find("{16.0}"); p != std::string::npos; p = out.find("{16.0}", p + 1)) ++diagrams;
+  EXPECT_EQ(diagrams, 100u);
+}
+
 TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
   std::string body, error;
   // Generated trees through the real template: well-formed, identifiers and views consistent.

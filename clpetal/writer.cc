@@ -239,11 +239,13 @@ class Writer {
     for (size_t r = 0; r < m_.relations.size(); ++r) {
       relations_by_sub_[m_.relations[r].subclass].push_back(static_cast<int>(r));
       in_relation_.insert(m_.relations[r].branch);
+      int record = F(m_.relations[r].branch).record;
+      if (F(m_.relations[r].stem).record == record)
+        relations_by_record_[record].push_back(static_cast<int>(r));
     }
     for (size_t n = 0; n < m_.nodes.size(); ++n)
       if (m_.nodes[n].kind == kPackageRecord)
         packages_by_name_[m_.headers[n].Value(NAME)].push_back(static_cast<int>(n));
-    written_.assign(m_.nodes.size(), 0);
   }
 
   template <class Fn>
@@ -259,7 +261,6 @@ class Writer {
 
   // ---- document order ----
   void Contents(int node, int depth) {
-    ++written_[node];
     ForObjects(node, [&](int o) {
       if (m_.objects[o].kind == Kind::kPackage && m_.objects[o].canonical_package == o)
         PackageEntry(o, node, depth);
@@ -315,9 +316,6 @@ class Writer {
       const auto& list = same->second;
       for (auto it = std::lower_bound(list.begin(), list.end(), n.first_package);
            it != list.end() && *it < n.end_package; ++it) {
-        // A node whose name repeats down its own subtree could be written again and again;
-        // a few times is all a sound tree needs.
-        if (written_[*it] >= kMaxWritesPerNode) continue;
         Contents(*it, depth + 1);
         any = true;
       }
@@ -618,8 +616,9 @@ class Writer {
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kDependency) && Ends(o, &Writer::IsClass)) DependencyView(o);
     });
-    for (const Relation& r : m_.relations)
-      if (F(r.branch).record == node && F(r.stem).record == node) InheritanceView(r);
+    auto rels = relations_by_record_.find(node);
+    if (rels != relations_by_record_.end())
+      for (int r : rels->second) InheritanceView(m_.relations[r]);
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::NoteLinkEnd))
         LinkView(o, kNoteLinkViewSection);
@@ -1023,8 +1022,6 @@ class Writer {
     e.F(11);
   }
 
-  static constexpr int kMaxWritesPerNode = 8;
-
   Model& m_;
   const Template& t_;
   Counters& c_;
@@ -1035,9 +1032,9 @@ class Writer {
   std::unordered_map<int, std::vector<int>> uses_by_class_;
   std::unordered_map<int, std::vector<int>> imports_by_package_;
   std::unordered_map<int, std::vector<int>> relations_by_sub_;
+  std::unordered_map<int, std::vector<int>> relations_by_record_;  // stem and branch in one record
   std::unordered_map<std::string, std::vector<int>> packages_by_name_;
   std::unordered_set<int> in_relation_;
-  std::vector<int> written_;
 };
 
 }  // namespace
