@@ -96,7 +96,12 @@ add(3, 1, "orders-classes.eif", eif(hdr("Shipping", "CL", 3), [
         ATTRIBUTES="+trackingNo : string {columntype = VARCHAR, length = 40}\n"
                    "-shippedAt : date",
         OPERATIONS="+ship(in carrier : string) : bool\n#<<query>> isLate() : bool"),
-    cls(2, "Order", "Sales", 300, 40),
+    # Order is drawn here first, so this box defines the class; later boxes refer to it.
+    cls(2, "Order", "Sales", 300, 40, STEREOTYPE="<<entity>>",
+        OPERATIONS="+get(in key : string = none, out value) : bool\n"
+                   "-total() : money {abstract}\n"
+                   "+cancel(reason : string,)",
+        ATTRIBUTES="+number : int\n-status : string = \"new\""),
     line("ASSOCIATION", 3, 1, 2, "160,70,230,70,300,70", TEXT="shipment", TEXT1="order",
          TEXT4="*", TEXT5="1", TEXT_X_POS=170, TEXT_Y_POS=50, TEXT_WIDTH=60),
 ]))
@@ -106,11 +111,7 @@ add(2, 1, "sales-classes.eif", eif(hdr("Sales Classes"), [
         ATTRIBUTES="-id : int = 0 {primarykey, columntype = INTEGER}\n"
                    "+name : string {length = 12.7, nullsok = false}\n"
                    "#<<derived>> rating : int = 3"),
-    cls(2, "Order", "Sales", 300, 40, STEREOTYPE="<<entity>>",
-        OPERATIONS="+get(in key : string = none, out value) : bool\n"
-                   "-total() : money {abstract}\n"
-                   "+cancel(reason : string,)",
-        ATTRIBUTES="+number : int\n-status : string = \"new\""),
+    cls(2, "Order", "Sales", 300, 40, STEREOTYPE="<<entity>>"),
     cls(3, "OrderLine", "Sales", 300, 200),
     cls(4, "Product", "Sales", 40, 200, ATTRIBUTES="+code : string\nbroken } entry"),
     line("ASSOCIATION", 5, 1, 2, "160,70,300,70", NAME="places", STEREOTYPE="<<owns>>",
