@@ -101,7 +101,7 @@ add(3, 1, "orders-classes.eif", eif(hdr("Shipping", "CL", 3), [
         OPERATIONS="+get(in key : string = none, out value) : bool\n"
                    "-total() : money {abstract}\n"
                    "+cancel(reason : string,)",
-        ATTRIBUTES="+number : int\n-status : string = \"new\""),
+        ATTRIBUTES="+number : int\n-status : string = 'new'"),
     line("ASSOCIATION", 3, 1, 2, "160,70,230,70,300,70", TEXT="shipment", TEXT1="order",
          TEXT4="*", TEXT5="1", TEXT_X_POS=170, TEXT_Y_POS=50, TEXT_WIDTH=60),
 ]))
