@@ -11,6 +11,11 @@ trap 'rm -rf "$tmp"' EXIT
 "$bin/clpetal-gen" capture "$src/sample/tree.txt" "$tmp/sample.cap"
 cmp "$tmp/sample.cap" "$src/sample/sample.cap" || { echo "sample.cap is stale: rebuild it from tree.txt"; exit 1; }
 
+# Packing the raw body gives the same template file as packing from the source.
+"$bin/pwrite-pack" --compile "$src/template/pwrite.tpl" "$tmp/body.bin"
+"$bin/pwrite-pack" "$tmp/body.bin" "$tmp/raw.dat"
+cmp "$tmp/raw.dat" "$bin/pwrite.dat"
+
 mkdir -p "$tmp/lib" "$tmp/elsewhere"
 cp "$bin/pwrite.dat" "$tmp/lib/"
 (cd "$tmp/elsewhere" && "$bin/clpetal-cli" "$src/sample/sample.cap" --template ../lib/pwrite.dat 2>"$tmp/err")

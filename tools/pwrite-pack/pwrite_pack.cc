@@ -2,6 +2,7 @@
 //                                 sections 1 to 21 each behind a byte 0x01) into a template
 //                                 file: magic, checksum, scrambled body.
 // pwrite-pack --source SRC OUT    compiles the readable template source first.
+// pwrite-pack --compile SRC BODY  only compiles the source into a raw body.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,9 +23,12 @@ bool ReadFile(const char* path, std::string* data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool source = argc == 4 && std::strcmp(argv[1], "--source") == 0;
+  bool compile_only = argc == 4 && std::strcmp(argv[1], "--compile") == 0;
+  bool source = compile_only || (argc == 4 && std::strcmp(argv[1], "--source") == 0);
   if (argc != 3 && !source) {
-    std::fprintf(stderr, "usage: pwrite-pack BODY OUT | pwrite-pack --source SRC OUT\n");
+    std::fprintf(stderr,
+                 "usage: pwrite-pack BODY OUT | pwrite-pack --source SRC OUT | "
+                 "pwrite-pack --compile SRC BODY\n");
     return 2;
   }
   const char* in_path = argv[source ? 2 : 1];
@@ -43,11 +47,11 @@ int main(int argc, char** argv) {
   } else {
     body = input;
   }
-  std::string file = talvo::clpetal::PackTemplate(body);
-  if (file.size() > talvo::clpetal::kTemplateReadLimit)
+  std::string file = compile_only ? body : talvo::clpetal::PackTemplate(body);
+  if (!compile_only && file.size() > talvo::clpetal::kTemplateReadLimit)
     std::fprintf(stderr, "pwrite-pack: warning: %zu bytes, only %zu are read\n", file.size(),
                  talvo::clpetal::kTemplateReadLimit);
-  if (source) {
+  if (source && !compile_only) {
     talvo::clpetal::Template check;
     if (!talvo::clpetal::ParseTemplate(file, &check)) {
       std::fprintf(stderr, "pwrite-pack: the packed template does not load\n");
