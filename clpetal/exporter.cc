@@ -56,6 +56,11 @@ void Exporter::Reset() {
 }
 
 void Exporter::Run() {
+  // Whatever happens in the run, the next call starts a new export.
+  struct ResetAtEnd {
+    Exporter* exporter;
+    ~ResetAtEnd() { exporter->Reset(); }
+  } reset_at_end{this};
   {
     Model model;
     BuildResult r = BuildModel(records_, &model, [this] {
@@ -75,7 +80,6 @@ void Exporter::Run() {
       case BuildResult::kReady: Write(model); break;
     }
   }
-  Reset();
 }
 
 void Exporter::Write(Model& model) {
