@@ -282,6 +282,16 @@ TEST_F(ExportTest, RecordsAndTheTreeWalk) {
   EXPECT_NE(out.find("{19.0}Logical View::A::Inner{19.1}"), std::string::npos);
 }
 
+TEST_F(ExportTest, OnlyCapitalisedKindsAreObjectsOfTheModel) {
+  ExportDiagram({"A"}, {Class(1, "A", "M"),
+                        {{"TYPE", "class"}, {"SYMBOLID", "2"}, {"NAME", "Lower"}, {"PACKAGE", "M"}},
+                        {{"TYPE", "FONT"}, {"FONT_NR", "1"}, {"FACENAME", "Arial"}}});
+  std::string out = Out();
+  EXPECT_TRUE(boxes.shown.empty());  // "class" is no class box, so it needs no table entry
+  EXPECT_EQ(out.find("Lower"), std::string::npos);
+  EXPECT_EQ(out.find("Arial"), std::string::npos);
+}
+
 TEST_F(ExportTest, FirstRecordMustBeAPackage) {
   Export({{0, 1, "D", {Class(1, "A", "M")}}});
   EXPECT_TRUE(boxes.shown.empty());
