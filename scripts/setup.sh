@@ -6,6 +6,7 @@ set -euo pipefail
 native_pkgs=(build-essential cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 git)
 win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   wine wine32:i386 xvfb xauth x11-utils)
 web_pkgs=(chromium)
 all=("${native_pkgs[@]}" "${win_pkgs[@]}" "${web_pkgs[@]}")

@@ -1,35 +1,44 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds both presets, runs the native tests, then
-# the Windows tests under Wine in one throwaway 32-bit prefix with a virtual display.
+# Runs every test: installs what is missing, builds both presets, runs the native tests, the
+# bounded fuzz runs, the checks of the Windows binaries, then the Windows tests under Wine in
+# one throwaway prefix with a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 bash scripts/setup.sh
+source scripts/wine-env.sh
 
 jobs=$(nproc)
 cmake --preset native
 cmake --build --preset native -j "$jobs"
 cmake --preset win32
 cmake --build --preset win32 -j "$jobs"
+if [ "$TALVO_WINE_TREE" = win64 ]; then
+  echo "note: this machine runs no 32-bit code; the Wine tests run the 64-bit build of the same sources"
+  cmake --preset win64
+  cmake --build --preset win64 -j "$jobs"
+fi
 
 echo "=== native tests"
 ctest --preset native -j "$jobs"
 
 echo "=== fuzz runs (bounded)"
-if [ -x scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
+bash scripts/fuzz.sh
 
-echo "=== Windows tests under Wine"
+echo "=== checks of the 32-bit Windows binaries"
+ctest --preset win32 -L static
+
+echo "=== Windows tests under Wine ($TALVO_WINE_TREE)"
 prefix=$(mktemp -d /tmp/talvo-wine.XXXXXX)
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -e
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w || true
-  ctest --preset win32
+  "$TALVO_WINE" wineboot -i >/dev/null 2>&1 || true
+  "$WINESERVER" -w || true
+  ctest --preset "$TALVO_WINE_TREE" -L wine
 '
