@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The full-size measurement (15,000 records, about 200,000 objects) with an optimised build
+# without sanitizers, so the ratio shows the export itself. Usage: run_bench.sh [bench args]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+[ -f build/native/bin/pwrite.dat ] || cmake --build --preset native --target clpetal_template
+out=build/bench
+mkdir -p "$out"
+g++ -std=c++17 -O2 -DNDEBUG -I. clpetal/bench/clpetal_bench.cc clpetal/generator.cc clpetal/capture.cc \
+  clpetal/exporter.cc clpetal/model.cc clpetal/writer.cc clpetal/template.cc common/eif/eif.cc \
+  common/text.cc common/format.cc common/messagebox.cc common/filesystem.cc common/ini.cc \
+  common/clock.cc common/bytes.cc common/posix/system_posix.cc -o "$out/clpetal-bench"
+"$out/clpetal-bench" "$@" build/native/bin/pwrite.dat

@@ -1,0 +1,62 @@
+#include "clpetal/capture.h"
+
+namespace talvo::clpetal {
+
+bool ReadCapture(std::string_view bytes, std::vector<Call>* calls, std::string* error) {
+  calls->clear();
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (bytes.size() - pos < 4) {
+      *error = "capture ends inside a length";
+      return false;
+    }
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+    pos += 4;
+    if (n == kNullCall) {
+      calls->emplace_back(std::nullopt);
+      continue;
+    }
+    if (n > bytes.size() - pos) {
+      *error = "capture ends inside a call of " + std::to_string(n) + " bytes";
+      return false;
+    }
+    std::string data(bytes.substr(pos, n));
+    data.append(3, '\0');
+    calls->emplace_back(std::move(data));
+    pos += n;
+  }
+  return true;
+}
+
+std::string WriteCapture(const std::vector<Call>& calls) {
+  std::string out;
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  for (const Call& c : calls) {
+    if (!c) {
+      put(kNullCall);
+    } else {
+      put(static_cast<uint32_t>(c->size()));
+      out += *c;
+    }
+  }
+  return out;
+}
+
+Call TextCall(std::string_view text) {
+  std::string s(text);
+  s.push_back('\0');
+  return s;
+}
+
+Call HeaderCall(int level, int kind) {
+  std::string s;
+  s.push_back(static_cast<char>(level & 0xFF));
+  s.push_back(static_cast<char>((level >> 8) & 0xFF));
+  s.push_back(static_cast<char>(kind));
+  return s;
+}
+
+}  // namespace talvo::clpetal

@@ -1,0 +1,114 @@
+#include "clpetal/exporter.h"
+
+#include <cstring>
+
+#include "common/eif/eif.h"
+#include "common/format.h"
+
+namespace talvo::clpetal {
+
+const char kCaption[] = "TALVO - CL diagram export";
+
+void Exporter::Show(const std::string& text) { boxes_.Show(kCaption, text, kMessageStyle); }
+
+void Exporter::Call(const char* data) {
+  switch (state_) {
+    case State::kPath:
+      // A null pointer here is taken as the path; opening it fails later with E5003.
+      path_ = data ? std::string(data) : std::string();
+      state_ = State::kHeader;
+      return;
+    case State::kHeader:
+      if (data == nullptr) return Run();
+      header_level_ = static_cast<int16_t>(static_cast<unsigned char>(data[0]) |
+                                           static_cast<unsigned char>(data[1]) << 8);
+      header_kind_ = static_cast<int8_t>(data[2]);
+      if (!have_base_) {
+        have_base_ = true;
+        base_level_ = header_level_;
+      }
+      state_ = State::kText;
+      return;
+    case State::kText:
+      if (data == nullptr) return Run();
+      if (header_kind_ == kClassDiagramRecord || header_kind_ == kPackageRecord ||
+          header_kind_ == kClaTableRecord) {
+        std::string_view text(data, std::strlen(data));
+        Record r;
+        r.level = static_cast<int16_t>(header_level_ - base_level_);
+        r.kind = header_kind_;
+        r.text.assign(text.substr(0, eif::CopyLength(text)));
+        records_.push_back(std::move(r));
+      }
+      state_ = State::kHeader;
+      return;
+  }
+}
+
+void Exporter::Reset() {
+  // The next call starts a new export with this load of the library; the counters go on.
+  state_ = State::kPath;
+  path_.clear();
+  have_base_ = false;
+  base_level_ = -1;
+  records_.clear();
+  records_.shrink_to_fit();
+}
+
+void Exporter::Run() {
+  // Whatever happens in the run, the next call starts a new export.
+  struct ResetAtEnd {
+    Exporter* exporter;
+    ~ResetAtEnd() { exporter->Reset(); }
+  } reset_at_end{this};
+  {
+    Model model;
+    BuildResult r = BuildModel(records_, &model, [this] {
+      Show("E5100: Something wrong with EIF!\nResults are unpredictable.");
+    });
+    switch (r) {
+      case BuildResult::kNothing: break;
+      case BuildResult::kPackageMissing:
+        Show("E5031: Package name(s) missing in EIF!\nExport aborted.");
+        break;
+      case BuildResult::kClassNotInTable:
+        Show("E5032: Named class(es) not contained in CLA table!\nExport aborted.");
+        break;
+      case BuildResult::kCycle:
+        Show("E5021: Cyclic subclass relations in CL diagram!\nExport aborted.");
+        break;
+      case BuildResult::kReady: Write(model); break;
+    }
+  }
+}
+
+void Exporter::Write(Model& model) {
+  std::string folder;
+  if (!folder_.ModuleFolder(&folder)) {
+    Show("E5004: Unable to determine working directory!\nExport aborted.");
+    return;
+  }
+  if (!folder_.SetCurrent(folder)) {
+    Show("E5005: Unable to set working directory!\nExport aborted.");
+    return;
+  }
+  std::string data;
+  if (!files_.Read(template_name_, &data, kTemplateReadLimit).ok()) {
+    Show("E5001: File \"pwrite.dat\" not found!\nExport aborted.");
+    return;
+  }
+  Template tpl;
+  if (!ParseTemplate(data, &tpl)) {
+    Show("E5002: Wrong version of \"pwrite.dat\"!\nExport aborted.");
+    return;
+  }
+  // Opening truncates the file; only then is the text made.
+  if (path_.empty() || !files_.Write(path_, "").ok()) {
+    Show(Fmt("E5003: Unable to open output file!\n%s\nExport aborted.", path_));
+    return;
+  }
+  std::string text = WriteModelText(model, tpl, counters_);
+  files_.Write(path_, ToCrLf(text));  // write errors are not reported
+}
+
+}  // namespace talvo::clpetal

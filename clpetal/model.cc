@@ -1,0 +1,300 @@
+#include "clpetal/model.h"
+
+#include <algorithm>
+#include <map>
+
+namespace talvo::clpetal {
+
+using namespace eif;
+
+Kind KindOf(const std::string* type) {
+  if (type == nullptr) return Kind::kOther;
+  static const std::pair<const char*, Kind> kKinds[] = {
+      {"CLASS", Kind::kClass},           {"PACKAGE", Kind::kPackage},
+      {"ASSOCIATION", Kind::kAssociation}, {"GENER_ROOT", Kind::kGenerRoot},
+      {"AGGREG_ROOT", Kind::kAggregRoot}, {"BRANCH", Kind::kBranch},
+      {"DEPENDENCY", Kind::kDependency}, {"NOTE", Kind::kNote},
+      {"ANCHORLINE", Kind::kAnchorLine}, {"SLOPE_ANCHORLINE", Kind::kSlopeAnchorLine},
+      {"FREECOMMENT", Kind::kFreeComment}, {"FONT", Kind::kFont}};
+  for (const auto& k : kKinds)
+    if (*type == k.first) return k.second;
+  return Kind::kOther;
+}
+
+int64_t ToInt(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  bool neg = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+  int64_t v = 0;
+  size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (v < (int64_t{1} << 40)) v = v * 10 + (text[i] - '0');
+    ++i;
+  }
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  if (i == digits || i != text.size()) return 0;
+  return neg ? -v : v;
+}
+
+int Model::Target(int object, int key) const {
+  const std::string* id = objects[object].fields.Get(key);
+  if (id == nullptr) return -1;
+  auto it = by_symbol.find(*id);
+  return it == by_symbol.end() ? -1 : it->second;
+}
+
+int64_t Model::Int(int object, int key) const {
+  const std::string* v = objects[object].fields.Get(key);
+  return v ? ToInt(*v) : 0;
+}
+
+std::string Model::QualifiedName(int object) const {
+  const Object& o = objects[object];
+  const std::string* name = o.fields.Get(NAME);
+  if (name == nullptr) return Unnamed(Int(object, SYMBOLID));
+  if (o.kind == Kind::kClass && o.class_path) return *o.class_path + *name;
+  return paths[o.fields.record] + *name;
+}
+
+namespace {
+
+class Builder {
+ public:
+  Builder(const std::vector<Record>& records, Model* m, const std::function<void()>& bad_eif)
+      : records_(records), m_(*m), bad_eif_(bad_eif) {}
+
+  BuildResult Run() {
+    if (records_.empty()) return BuildResult::kNothing;
+    if (records_[0].kind != kPackageRecord) return BuildResult::kNothing;
+    m_.nodes.assign(records_.size(), Node());
+    m_.headers.assign(records_.size(), FieldSet());
+    int end = Walk(0, -1, 0);
+    m_.nodes.resize(end);
+    m_.headers.resize(end);
+    ComputePaths();
+    Renumber();
+    if (BuildResult r = ResolveClasses(); r != BuildResult::kReady) return r;
+    ResolvePackages();
+    CollectRelations();
+    if (HasCycle()) return BuildResult::kCycle;
+    return BuildResult::kReady;
+  }
+
+ private:
+  int Level(int r) const { return records_[r].level; }
+  int KindAt(int r) const { return records_[r].kind; }
+
+  // Reads a record's header and objects; stores the object range in its node.
+  void Read(int r) {
+    Split split = SplitText(records_[r].text);
+    if (!split.has_header) return;
+    if (!ReadFields(split.header, &m_.headers[r])) bad_eif_();
+    m_.headers[r].record = r;
+    int first = static_cast<int>(m_.objects.size());
+    for (std::string_view text : split.objects) {
+      Object o;
+      if (!ReadFields(text, &o.fields)) bad_eif_();
+      o.fields.record = r;
+      o.kind = KindOf(o.fields.Get(TYPE));
+      m_.objects.push_back(std::move(o));
+    }
+    int end = static_cast<int>(m_.objects.size());
+    if (end > first) {
+      m_.nodes[r].first_object = first;
+      m_.nodes[r].end_object = end;
+    }
+  }
+
+  int Walk(int s, int parent, int depth) {
+    const int n = static_cast<int>(records_.size());
+    const int level = Level(s);
+    Node& node = m_.nodes[s];
+    node.kind = kPackageRecord;
+    node.level = level;
+    node.parent = parent;
+    Read(s);
+    int pos = s + 1;
+    if (pos < n && KindAt(pos) == kClaTableRecord && Level(pos) == level) {
+      m_.nodes[pos].kind = kClaTableRecord;
+      m_.nodes[pos].level = level;
+      m_.nodes[pos].parent = s;
+      Read(pos);
+      m_.nodes[s].cla = pos;
+      ++pos;
+    }
+    int first = pos;
+    while (pos < n && KindAt(pos) == kPackageRecord && Level(pos) == level + 1 &&
+           depth + 1 < kMaxPackageDepth)
+      pos = Walk(pos, s, depth + 1);
+    if (pos > first) {
+      m_.nodes[s].first_package = first;
+      m_.nodes[s].end_package = pos;
+    }
+    first = pos;
+    while (pos < n && KindAt(pos) == kClassDiagramRecord && Level(pos) == level + 1) {
+      m_.nodes[pos].kind = kClassDiagramRecord;
+      m_.nodes[pos].level = level + 1;
+      m_.nodes[pos].parent = s;
+      Read(pos);
+      ++pos;
+    }
+    if (pos > first) {
+      m_.nodes[s].first_diagram = first;
+      m_.nodes[s].end_diagram = pos;
+    }
+    return pos;
+  }
+
+  void ComputePaths() {
+    m_.paths.assign(m_.nodes.size(), std::string());
+    for (size_t i = 0; i < m_.nodes.size(); ++i) {
+      const Node& node = m_.nodes[i];
+      if (node.parent < 0) {
+        m_.paths[i] = "Logical View::";
+      } else if (node.kind == kPackageRecord) {
+        m_.paths[i] = m_.paths[node.parent] + m_.headers[i].Value(NAME) + "::";
+      } else {
+        m_.paths[i] = m_.paths[node.parent];
+      }
+    }
+  }
+
+  void Renumber() {
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      FieldSet& f = m_.objects[i].fields;
+      int64_t offset = int64_t{32800} * f.record;
+      for (int key : {SYMBOLID, FROM_BOX_ID, DESTINATION_BOX_ID}) {
+        const std::string* v = f.Get(key);
+        if (v != nullptr) f.Set(key, std::to_string(ToInt(*v) + offset));
+      }
+      if (const std::string* id = f.Get(SYMBOLID)) m_.by_symbol.emplace(*id, static_cast<int>(i));
+    }
+  }
+
+  BuildResult ResolveClasses() {
+    struct Entry {
+      int canonical = -1;
+      const std::string* path;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, int> by_name;  // name '\0' package -> first entry
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      const FieldSet& f = m_.objects[i].fields;
+      const std::string* object = f.Get(OBJECT);
+      const std::string* name = f.Get(NAME);
+      if (object == nullptr || *object != "CLASS" || name == nullptr) continue;
+      std::string key = *name + '\0' + m_.headers[f.record].Value(NAME);
+      if (by_name.emplace(key, static_cast<int>(entries.size())).second)
+        entries.push_back(Entry{-1, &m_.paths[f.record]});
+    }
+    for (const Object& o : m_.objects)
+      if (o.kind == Kind::kClass && !o.fields.Has(PACKAGE)) return BuildResult::kPackageMissing;
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      Object& o = m_.objects[i];
+      if (o.kind != Kind::kClass) continue;
+      const std::string* name = o.fields.Get(NAME);
+      if (name == nullptr) {
+        o.canonical_class = static_cast<int>(i);
+        continue;
+      }
+      auto it = by_name.find(*name + '\0' + o.fields.Value(PACKAGE));
+      if (it == by_name.end()) return BuildResult::kClassNotInTable;
+      Entry& e = entries[it->second];
+      if (e.canonical < 0) e.canonical = static_cast<int>(i);
+      o.canonical_class = e.canonical;
+      o.class_path = *e.path;
+    }
+    return BuildResult::kReady;
+  }
+
+  void ResolvePackages() {
+    std::unordered_map<std::string, int> first;
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      Object& o = m_.objects[i];
+      if (o.kind != Kind::kPackage) continue;
+      const std::string* name = o.fields.Get(NAME);
+      if (name == nullptr) {
+        o.canonical_package = static_cast<int>(i);
+      } else {
+        o.canonical_package = first.emplace(*name, static_cast<int>(i)).first->second;
+      }
+    }
+  }
+
+  void CollectRelations() {
+    std::unordered_map<int64_t, std::vector<int>> branches;  // FROM_BOX_ID -> branches
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      if (m_.objects[i].kind == Kind::kBranch && m_.objects[i].fields.Has(FROM_BOX_ID))
+        branches[m_.Int(static_cast<int>(i), FROM_BOX_ID)].push_back(static_cast<int>(i));
+    }
+    for (int s = 0; s < static_cast<int>(m_.objects.size()); ++s) {
+      if (m_.objects[s].kind != Kind::kGenerRoot) continue;
+      int super = m_.Target(s, FROM_BOX_ID);
+      if (!m_.IsKind(super, Kind::kClass) || !m_.objects[s].fields.Has(DESTINATION_BOX_ID))
+        continue;
+      auto it = branches.find(m_.Int(s, DESTINATION_BOX_ID));
+      if (it == branches.end()) continue;
+      for (int b : it->second) {
+        int sub = m_.Target(b, DESTINATION_BOX_ID);
+        if (!m_.IsKind(sub, Kind::kClass)) continue;
+        m_.relations.push_back(Relation{m_.objects[super].canonical_class,
+                                        m_.objects[sub].canonical_class, b, s});
+      }
+    }
+  }
+
+  // Depth-first search with three colours over the canonical classes, keyed by SYMBOLID.
+  bool HasCycle() {
+    std::unordered_map<int64_t, int> node_of;
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      const Object& o = m_.objects[i];
+      if (o.kind != Kind::kClass || o.canonical_class != static_cast<int>(i)) continue;
+      int64_t id = m_.Int(static_cast<int>(i), SYMBOLID);
+      if (node_of.emplace(id, static_cast<int>(ids.size())).second) ids.push_back(id);
+    }
+    std::vector<std::vector<int>> edges(ids.size());
+    for (const Relation& r : m_.relations) {
+      auto a = node_of.find(m_.Int(r.superclass, SYMBOLID));
+      auto b = node_of.find(m_.Int(r.subclass, SYMBOLID));
+      if (a != node_of.end() && b != node_of.end()) edges[a->second].push_back(b->second);
+    }
+    enum : char { kWhite, kGrey, kBlack };
+    std::vector<char> colour(ids.size(), kWhite);
+    std::vector<std::pair<int, size_t>> stack;
+    for (size_t start = 0; start < ids.size(); ++start) {
+      if (colour[start] != kWhite) continue;
+      colour[start] = kGrey;
+      stack.emplace_back(static_cast<int>(start), 0);
+      while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next < edges[node].size()) {
+          int to = edges[node][next++];
+          if (colour[to] == kGrey) return true;
+          if (colour[to] == kWhite) {
+            colour[to] = kGrey;
+            stack.emplace_back(to, 0);
+          }
+        } else {
+          colour[node] = kBlack;
+          stack.pop_back();
+        }
+      }
+    }
+    return false;
+  }
+
+  const std::vector<Record>& records_;
+  Model& m_;
+  const std::function<void()>& bad_eif_;
+};
+
+}  // namespace
+
+BuildResult BuildModel(const std::vector<Record>& records, Model* model,
+                       const std::function<void()>& bad_eif) {
+  return Builder(records, model, bad_eif).Run();
+}
+
+}  // namespace talvo::clpetal

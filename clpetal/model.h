@@ -1,0 +1,88 @@
+// The class model built from the records of one export: the record tree, the object table,
+// package paths, the owning classes and packages, and the generalisation relations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/eif/eif.h"
+
+namespace talvo::clpetal {
+
+enum RecordKind : int { kClassDiagramRecord = 1, kPackageRecord = 4, kClaTableRecord = 8 };
+
+struct Record {
+  int16_t level = 0;  // relative to the first header's level
+  int8_t kind = 0;
+  std::string text;   // copied up to and including its end mark
+};
+
+/// Object kinds, from the TYPE field (capitals only).
+enum class Kind {
+  kOther, kClass, kPackage, kAssociation, kGenerRoot, kAggregRoot, kBranch, kDependency, kNote,
+  kAnchorLine, kSlopeAnchorLine, kFreeComment, kFont
+};
+Kind KindOf(const std::string* type);
+
+struct Node {
+  int kind = 0;
+  int level = 0;
+  int parent = -1;
+  int first_object = -1, end_object = -1;
+  int first_package = -1, end_package = -1;  // package subtrees
+  int cla = -1;
+  int first_diagram = -1, end_diagram = -1;  // class diagram nodes
+};
+
+struct Object {
+  eif::FieldSet fields;
+  Kind kind = Kind::kOther;
+  int view = 0;
+  int canonical_class = -1;
+  std::optional<std::string> class_path;
+  int canonical_package = -1;
+};
+
+struct Relation {
+  int superclass, subclass, branch, stem;  // object indexes
+};
+
+/// Package nesting deeper than this ends the walk, so that neither the walk nor the writer can
+/// exhaust the stack of the host's thread.
+constexpr int kMaxPackageDepth = 100;
+
+struct Model {
+  std::vector<eif::FieldSet> headers;  // per walked record
+  std::vector<Node> nodes;             // per walked record
+  std::vector<std::string> paths;      // package path per node
+  std::vector<Object> objects;
+  std::vector<Relation> relations;
+  std::unordered_map<std::string, int> by_symbol;  // renumbered SYMBOLID -> first object
+
+  /// The object that a field of `object` names by its SYMBOLID, or -1.
+  int Target(int object, int key) const;
+  bool IsKind(int object, Kind kind) const {
+    return object >= 0 && objects[object].kind == kind;
+  }
+  /// A field read as an integer (0 when absent or not a number).
+  int64_t Int(int object, int key) const;
+  /// "$UNNAMED$" and the SYMBOLID, or the qualified name.
+  std::string QualifiedName(int object) const;
+  std::string Unnamed(int64_t id) const { return "$UNNAMED$" + std::to_string(id); }
+};
+
+enum class BuildResult { kNothing, kReady, kPackageMissing, kClassNotInTable, kCycle };
+
+/// Builds the model from the stored records. `bad_eif` is called once per header or object
+/// whose fields break off at a text that is no key.
+BuildResult BuildModel(const std::vector<Record>& records, Model* model,
+                       const std::function<void()>& bad_eif);
+
+/// Integer value of a decimal text as the readers take it (0 when it is none).
+int64_t ToInt(const std::string& text);
+
+}  // namespace talvo::clpetal

@@ -1,0 +1,74 @@
+// clpetal-cli CAPTURE --template FILE: runs captured cl2ptl calls through the export core, as
+// the library would. The template's folder stands for the library's folder: it becomes the
+// current directory, so a relative output path lands there. Messages go to standard error.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "clpetal/capture.h"
+#include "clpetal/exporter.h"
+#include "common/text.h"
+
+namespace {
+
+class CliWorkFolder : public talvo::clpetal::WorkFolder {
+ public:
+  explicit CliWorkFolder(std::string folder) : folder_(std::move(folder)) {}
+  bool ModuleFolder(std::string* folder) override {
+    *folder = folder_;
+    return true;
+  }
+  bool SetCurrent(const std::string& folder) override { return chdir(folder.c_str()) == 0; }
+
+ private:
+  std::string folder_;
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: clpetal-cli CAPTURE --template FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string capture_path, template_path;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--template") == 0 && i + 1 < argc) {
+      template_path = argv[++i];
+    } else if (capture_path.empty()) {
+      capture_path = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (capture_path.empty() || template_path.empty()) return Usage();
+
+  auto files = talvo::NewSystemFileSystem();
+  std::string bytes;
+  if (talvo::Status s = files->Read(capture_path, &bytes); !s.ok()) {
+    std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
+    return 1;
+  }
+  std::vector<talvo::clpetal::Call> calls;
+  std::string error;
+  if (!talvo::clpetal::ReadCapture(bytes, &calls, &error)) {
+    std::fprintf(stderr, "clpetal-cli: %s: %s\n", capture_path.c_str(), error.c_str());
+    return 1;
+  }
+  // The template's folder, made absolute so that changing into it works from anywhere.
+  std::string folder = talvo::ExtractFilePath(template_path);
+  if (folder.empty()) folder = ".";
+  if (char* real = realpath(folder.c_str(), nullptr)) {
+    folder = real;
+    free(real);
+  }
+  talvo::StderrMessageBox boxes;
+  CliWorkFolder work(folder);
+  talvo::clpetal::Exporter exporter(boxes, *files, work);
+  exporter.set_template_name(talvo::ExtractFileName(template_path));
+  for (const auto& call : calls) exporter.Call(call ? call->c_str() : nullptr);
+  return 0;
+}

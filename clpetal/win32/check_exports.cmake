@@ -1,0 +1,11 @@
+# The export table of clpetal.dll holds exactly the plain name cl2ptl.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t[^\n]*\n)*" table "${dump}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [A-Za-z_@0-9]+" entries "${table}")
+string(REGEX REPLACE "\t\\[ *[0-9]+\\] " "" names "${entries}")
+if(NOT names STREQUAL "cl2ptl")
+  message(FATAL_ERROR "expected the single export cl2ptl, found: '${names}'\n${table}")
+endif()

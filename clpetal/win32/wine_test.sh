@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# clpetal.dll under Wine, driven by hostsim.exe as the host would drive it:
+#  1. the sample capture gives the same model file as the headless clpetal-cli;
+#  2. a library folder without pwrite.dat shows E5001 in a real message box and writes nothing.
+# Runs in the Windows tree given by TALVO_WIN_DIR (its dist/ and bin/), with the Wine loader
+# from TALVO_WINE (scripts/wine-env.sh chooses it when the test runs on its own).
+set -euo pipefail
+src=${TALVO_SOURCE_DIR:?}
+win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
+[ -n "${TALVO_WINE:-}" ] || source "$src/scripts/wine-env.sh"
+native=$src/build/native/bin
+run=$src/tests/wine/run-exe.sh
+for f in "$native/clpetal-cli" "$native/clpetal-check" "$native/pwrite.dat" \
+         "$win/dist/clpetal.dll" "$win/dist/pwrite.dat" "$win/bin/hostsim.exe"; do
+  [ -e "$f" ] || { echo "missing $f (build the native tree and $win first)"; exit 1; }
+done
+tmp=$(mktemp -d /tmp/clpetal-wine.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+winpath() { echo "Z:${1//\//\\}"; }
+
+# The template packed by the Windows build equals the native one.
+cmp "$win/dist/pwrite.dat" "$native/pwrite.dat"
+
+mkdir -p "$tmp/lib" "$tmp/native" "$tmp/empty"
+cp "$win/dist/clpetal.dll" "$win/dist/pwrite.dat" "$tmp/lib/"
+cp "$win/dist/pwrite.dat" "$tmp/native/"
+capture=$src/clpetal/sample/sample.cap
+
+bash "$run" "$win/bin/hostsim.exe" clpetal "$(winpath "$capture")" "$(winpath "$tmp/lib/clpetal.dll")" \
+  | tee "$tmp/hostsim.out"
+"$native/clpetal-cli" "$capture" --template "$tmp/native/pwrite.dat"
+[ -s "$tmp/lib/sample.ptl" ] || { echo "the library wrote no model file"; exit 1; }
+cmp "$tmp/lib/sample.ptl" "$tmp/native/sample.ptl"
+if grep -q "^hostsim: message box:" "$tmp/hostsim.out"; then echo "unexpected message box"; exit 1; fi
+grep -q "^hostsim: [0-9]* calls, 0 message box(es)" "$tmp/hostsim.out" \
+  || { echo "hostsim did not finish the calls"; exit 1; }
+"$native/clpetal-check" "$tmp/lib/sample.ptl"
+
+# No template beside the library: E5001 as a real box, answered by hostsim's watcher.
+cp "$win/dist/clpetal.dll" "$tmp/empty/"
+bash "$run" "$win/bin/hostsim.exe" clpetal "$(winpath "$capture")" "$(winpath "$tmp/empty/clpetal.dll")" \
+  | tee "$tmp/error.out"
+grep -q 'hostsim: message box: TALVO - CL diagram export: E5001: File "pwrite.dat" not found! *\(\\n\)\? *Export aborted.' \
+  "$tmp/error.out" || { echo "E5001 box not seen"; exit 1; }
+grep -q "^hostsim: [0-9]* calls, 1 message box(es)" "$tmp/error.out" \
+  || { echo "expected exactly one message box"; exit 1; }
+[ ! -e "$tmp/empty/sample.ptl" ] || { echo "a model file was written despite E5001"; exit 1; }
+echo "clpetal wine test passed"

@@ -1,0 +1,1046 @@
+#include "clpetal/writer.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace talvo::clpetal {
+
+using namespace eif;
+
+std::string ToCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string MultiLine(const std::string& text) {
+  std::string out = "\n|";
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\n') out.push_back('|');
+  }
+  return out;
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+namespace {
+
+int LineCount(const std::string& text) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+const char* MultiplicityLogical(Multiplicity m) {
+  switch (m) {
+    case Multiplicity::kZeroOne: return "0..1";
+    case Multiplicity::kMany: return "0..n";
+    case Multiplicity::kOne: return "1..1";
+    case Multiplicity::kOneMany: return "1..n";
+    default: return "";
+  }
+}
+const char* MultiplicityView(Multiplicity m) {
+  switch (m) {
+    case Multiplicity::kZeroOne: return "0..1";
+    case Multiplicity::kMany: return "0..*";
+    case Multiplicity::kOne: return "1..1";
+    case Multiplicity::kOneMany: return "1..*";
+    default: return "";
+  }
+}
+
+// Position keys (x, y, width) of the label of text slot n (-1: TEXT).
+struct LabelKeys {
+  int x, y, w;
+};
+LabelKeys KeysOf(int n) {
+  switch (n) {
+    case -1: return {TEXT_X_POS, TEXT_Y_POS, TEXT_WIDTH};
+    case 1: return {TEXT1_X_POS, TEXT1_Y_POS, TEXT1_WIDTH};
+    case 2: return {TEXT2_X_POS, TEXT2_Y_POS, TEXT2_WIDTH};
+    case 3: return {TEXT3_X_POS, TEXT3_Y_POS, TEXT3_WIDTH};
+    case 4: return {TEXT4_X_POS, TEXT4_Y_POS, TEXT4_WIDTH};
+    case 5: return {TEXT5_X_POS, TEXT5_Y_POS, TEXT5_WIDTH};
+    case 6: return {TEXT6_X_POS, TEXT6_Y_POS, TEXT6_WIDTH};
+    case 7: return {TEXT7_X_POS, TEXT7_Y_POS, TEXT7_WIDTH};
+    case 8: return {TEXT8_X_POS, TEXT8_Y_POS, TEXT8_WIDTH};
+    case 9: return {TEXT9_X_POS, TEXT9_Y_POS, TEXT9_WIDTH};
+    case 10: return {TEXT10_X_POS, TEXT10_Y_POS, TEXT10_WIDTH};
+    default: return {TEXT11_X_POS, TEXT11_Y_POS, TEXT11_WIDTH};
+  }
+}
+
+enum Group { kNameGroup, kGroup0, kGroup1, kGroup4, kGroup5 };
+
+// Scaled label position of a connection text group.
+struct Label {
+  int64_t gx, gy, gw;
+  int64_t y3;  // the group's y times 3 (same as gy)
+};
+
+struct Point {
+  int64_t x, y;
+};
+
+// Scaled points of a CORNER_COORD list. A lone trailing number is dropped.
+std::vector<Point> ReadPoints(const std::string& text) {
+  std::vector<int64_t> nums;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string item = text.substr(start, comma - start);
+    // Empty items (an absent list joined to another) hold no number.
+    if (item.find_first_not_of(" \t") != std::string::npos) nums.push_back(ToInt(item) * 3);
+    start = comma + 1;
+  }
+  std::vector<Point> pts;
+  for (size_t i = 0; i + 1 < nums.size(); i += 2) pts.push_back(Point{nums[i], nums[i + 1]});
+  return pts;
+}
+
+// The points of a connection with its first, second and last point kept apart. With fewer
+// than two points the missing ones repeat the last one there is (or lie at 0, 0).
+struct Path {
+  std::vector<Point> pts;
+  Point p0{0, 0}, p1{0, 0}, pl{0, 0};
+  explicit Path(std::vector<Point> points) : pts(std::move(points)) {
+    if (!pts.empty()) {
+      p0 = pts.front();
+      pl = pts.back();
+      p1 = pts.size() > 1 ? pts[1] : pts[0];
+    }
+  }
+  std::string Text(size_t from) const {
+    std::string out;
+    for (size_t i = from; i < pts.size(); ++i) {
+      if (i > from) out.push_back('\n');
+      out += "\t\t\t\t\t\t(" + std::to_string(pts[i].x) + ", " + std::to_string(pts[i].y) + ")";
+    }
+    return out;
+  }
+  int64_t mx() const { return (p0.x + p1.x) / 2; }
+  int64_t my() const { return (p0.y + p1.y) / 2; }
+};
+
+class Writer {
+ public:
+  Writer(Model& m, const Template& t, Counters& c) : m_(m), t_(t), c_(c) { Index(); }
+
+  std::string Run() {
+    out_.append(t_.prologue);
+    if (!m_.nodes.empty()) Contents(0, 0);
+    out_.append(t_.epilogue);
+    return std::move(out_);
+  }
+
+ private:
+  // One entry of a section: its own cursor over the section's fragments.
+  class Entry {
+   public:
+    Entry(Writer* w, int section) : w_(w), frags_(w->t_.sections[section]) {}
+    // Writes fragment k, skipping those between the cursor and k.
+    Entry& F(int k) {
+      if (k >= next_ && k < static_cast<int>(frags_.size())) {
+        w_->out_.append(frags_[k]);
+        next_ = k + 1;
+      }
+      return *this;
+    }
+    Entry& operator<<(const std::string& s) {
+      w_->out_ += s;
+      return *this;
+    }
+    Entry& operator<<(const char* s) {
+      w_->out_ += s;
+      return *this;
+    }
+    Entry& operator<<(int64_t v) {
+      w_->out_ += std::to_string(v);
+      return *this;
+    }
+
+   private:
+    Writer* w_;
+    const std::vector<std::string_view>& frags_;
+    int next_ = 0;
+  };
+
+  // ---- helpers over the model ----
+  const FieldSet& F(int o) const { return m_.objects[o].fields; }
+  const std::string& V(int o, int key) const { return F(o).Value(key); }
+  bool Has(int o, int key) const { return F(o).Has(key); }
+  int64_t I(int o, int key) const { return m_.Int(o, key); }
+  int64_t Sym(int o) const { return I(o, SYMBOLID); }
+  bool IsClass(int o) const { return m_.IsKind(o, Kind::kClass); }
+  bool IsNamedPackage(int o) const { return m_.IsKind(o, Kind::kPackage) && Has(o, NAME); }
+  int View(int o) const { return o >= 0 ? m_.objects[o].view : 0; }
+  std::string NameOrUnnamed(int o) const {
+    return Has(o, NAME) ? V(o, NAME) : m_.Unnamed(Sym(o));
+  }
+  std::optional<std::string> Stereo(int o, int key = STEREOTYPE) const {
+    const std::string* v = F(o).Get(key);
+    return v ? ReadStereotype(*v) : std::nullopt;
+  }
+  int64_t NextView() { return ++c_.view; }
+
+  Label LabelOf(int o, Group g) const {
+    static const std::vector<int> kGroups[] = {{6, 7, 8}, {-1, 2}, {1, 3}, {4, 9}, {5, 10}};
+    auto first = [&](int LabelKeys::*member) -> int64_t {
+      for (int n : kGroups[g]) {
+        int key = KeysOf(n).*member;
+        if (Has(o, key)) return I(o, key);
+      }
+      return 0;
+    };
+    int64_t x = first(&LabelKeys::x), y = first(&LabelKeys::y), w = first(&LabelKeys::w);
+    return Label{(x + w / 2) * 3, y * 3, w * 3, y * 3};
+  }
+
+  // Properties inside an annotation or role text that carries its braces.
+  Properties InnerProperties(const std::string& text) const {
+    if (text.size() < 2) return Properties();
+    return ReadProperties(std::string_view(text).substr(1, text.size() - 2));
+  }
+  const char* Navigable(int o, int key) const {
+    const std::string* v = F(o).Get(key);
+    if (v && InnerProperties(*v).is_navigable == std::optional<bool>(false)) return "FALSE";
+    return "TRUE";
+  }
+
+  void Index() {
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      int o = static_cast<int>(i);
+      const Object& obj = m_.objects[i];
+      if (obj.kind == Kind::kClass && obj.canonical_class == o && Has(o, PACKAGE))
+        classes_by_package_[V(o, PACKAGE)].push_back(o);
+      if (obj.kind == Kind::kBranch && Has(o, FROM_BOX_ID))
+        branches_by_from_[I(o, FROM_BOX_ID)].push_back(o);
+      if (obj.kind == Kind::kDependency) {
+        int from = m_.Target(o, FROM_BOX_ID), to = m_.Target(o, DESTINATION_BOX_ID);
+        if (IsClass(from) && IsClass(to)) uses_by_class_[m_.objects[from].canonical_class].push_back(o);
+        if (m_.IsKind(from, Kind::kPackage) && IsNamedPackage(to) &&
+            m_.objects[to].canonical_package != m_.objects[from].canonical_package)
+          imports_by_package_[m_.objects[from].canonical_package].push_back(o);
+      }
+    }
+    for (size_t r = 0; r < m_.relations.size(); ++r) {
+      relations_by_sub_[m_.relations[r].subclass].push_back(static_cast<int>(r));
+      in_relation_.insert(m_.relations[r].branch);
+      int record = F(m_.relations[r].branch).record;
+      if (F(m_.relations[r].stem).record == record)
+        relations_by_record_[record].push_back(static_cast<int>(r));
+    }
+    for (size_t n = 0; n < m_.nodes.size(); ++n)
+      if (m_.nodes[n].kind == kPackageRecord)
+        packages_by_name_[m_.headers[n].Value(NAME)].push_back(static_cast<int>(n));
+  }
+
+  template <class Fn>
+  void ForObjects(int node, Fn fn) {
+    const Node& n = m_.nodes[node];
+    for (int o = std::max(n.first_object, 0); o < n.end_object; ++o) fn(o);
+  }
+  template <class Fn>
+  void ForDiagramObjects(int node, Fn fn) {
+    const Node& n = m_.nodes[node];
+    for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) ForObjects(d, fn);
+  }
+
+  // ---- document order ----
+  void Contents(int node, int depth) {
+    ForObjects(node, [&](int o) {
+      if (m_.objects[o].kind == Kind::kPackage && m_.objects[o].canonical_package == o)
+        PackageEntry(o, node, depth);
+    });
+    if (const std::string* name = m_.headers[node].Get(NAME)) {
+      auto it = classes_by_package_.find(*name);
+      if (it != classes_by_package_.end())
+        for (int o : it->second) ClassEntry(o);
+    }
+    ForDiagramObjects(node, [&](int o) {
+      if (m_.objects[o].kind == Kind::kAssociation && IsClass(m_.Target(o, FROM_BOX_ID)) &&
+          IsClass(m_.Target(o, DESTINATION_BOX_ID)))
+        AssociationEntry(o);
+    });
+    ForDiagramObjects(node, [&](int s) {
+      if (m_.objects[s].kind != Kind::kAggregRoot || !IsClass(m_.Target(s, FROM_BOX_ID))) return;
+      for (int r : BranchesOf(s))
+        if (IsClass(m_.Target(r, DESTINATION_BOX_ID))) AggregationEntry(s, r);
+    });
+    out_.append(t_.separator);
+    DiagramEntry(node);
+    const Node& n = m_.nodes[node];
+    for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) DiagramEntry(d);
+  }
+
+  const std::vector<int>& BranchesOf(int stem) const {
+    static const std::vector<int> kNone;
+    if (!Has(stem, DESTINATION_BOX_ID)) return kNone;
+    auto it = branches_by_from_.find(I(stem, DESTINATION_BOX_ID));
+    return it == branches_by_from_.end() ? kNone : it->second;
+  }
+
+  // ---- logical sections ----
+  void PackageEntry(int b, int node, int depth) {
+    Entry e(this, kPackageSection);
+    e.F(0) << V(b, NAME);
+    e.F(1) << V(b, SYMBOLID);
+    e.F(2);
+    if (Has(b, DESCRIPTION)) e.F(3) << MultiLine(V(b, DESCRIPTION));
+    if (auto st = Stereo(b)) e.F(4) << *st, e.F(5);
+    auto imports = imports_by_package_.find(b);
+    if (imports != imports_by_package_.end()) {
+      e.F(6);
+      for (int d : imports->second) ImportEntry(d, m_.Target(d, DESTINATION_BOX_ID));
+      e.F(7);
+    }
+    e.F(8);
+    bool any = false;
+    const Node& n = m_.nodes[node];
+    auto same = packages_by_name_.find(V(b, NAME));
+    if (Has(b, NAME) && same != packages_by_name_.end() && n.first_package >= 0 &&
+        depth + 1 < kMaxPackageDepth) {
+      const auto& list = same->second;
+      for (auto it = std::lower_bound(list.begin(), list.end(), n.first_package);
+           it != list.end() && *it < n.end_package; ++it) {
+        Contents(*it, depth + 1);
+        any = true;
+      }
+    }
+    if (!any) e.F(9);
+    e.F(10);
+  }
+
+  void ImportEntry(int d, int t) {
+    Entry e(this, kImportSection);
+    e.F(0) << V(d, SYMBOLID);
+    e.F(1) << m_.QualifiedName(t);
+    e.F(2) << V(m_.objects[t].canonical_package, SYMBOLID);
+    e.F(3);
+  }
+
+  void ClassEntry(int c) {
+    Entry e(this, kClassSection);
+    e.F(0) << NameOrUnnamed(c);
+    e.F(1) << V(c, SYMBOLID);
+    e.F(2);
+    if (Has(c, DESCRIPTION) || Has(c, ANNOTATION)) {
+      e.F(3);
+      if (Has(c, DESCRIPTION)) e << MultiLine(V(c, DESCRIPTION));
+      if (Has(c, ANNOTATION)) e << MultiLine(V(c, ANNOTATION));
+    }
+    if (auto st = Stereo(c)) e.F(4) << *st, e.F(5);
+    auto supers = relations_by_sub_.find(c);
+    if (supers != relations_by_sub_.end()) {
+      e.F(6);
+      for (int r : supers->second) SuperclassEntry(m_.relations[r]);
+      e.F(7);
+    }
+    auto uses = uses_by_class_.find(c);
+    if (uses != uses_by_class_.end()) {
+      e.F(8);
+      for (int d : uses->second) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
+      e.F(9);
+    }
+    if (const std::string* ops = F(c).Get(OPERATIONS)) {
+      auto list = ReadOperations(*ops);
+      if (list && !list->empty()) {
+        e.F(10);
+        for (const auto& op : *list) OperationEntry(op);
+        e.F(11);
+      }
+    }
+    if (const std::string* attrs = F(c).Get(ATTRIBUTES)) {
+      auto list = ReadAttributes(*attrs);
+      if (list && !list->empty()) {
+        e.F(12);
+        for (const auto& a : *list) AttributeEntry(a);
+        e.F(13);
+      }
+    }
+    if (Has(c, ANNOTATION) && InnerProperties(V(c, ANNOTATION)).persistent) e.F(14);
+    e.F(15);
+  }
+
+  void SuperclassEntry(const Relation& rel) {
+    Entry e(this, kSuperclassSection);
+    int s = rel.stem, r = rel.branch, p = rel.superclass;
+    e.F(0) << V(r, SYMBOLID);
+    e.F(1);
+    TwoTexts(e, 2, s, r);
+    e.F(3) << m_.QualifiedName(p);
+    e.F(4) << V(p, SYMBOLID);
+    e.F(5);
+  }
+
+  // The documentation of a stem and its branch behind one fragment.
+  void TwoTexts(Entry& e, int k, int s, int r) {
+    if (!Has(s, TEXT3) && !Has(r, TEXT3)) return;
+    e.F(k);
+    if (Has(s, TEXT3)) e << MultiLine(V(s, TEXT3));
+    if (Has(r, TEXT3)) e << MultiLine(V(r, TEXT3));
+  }
+
+  void UsesEntry(int d, int t) {
+    Entry e(this, kUsesSection);
+    e.F(0) << V(d, SYMBOLID);
+    e.F(1);
+    if (Has(d, TEXT3)) e.F(2) << MultiLine(V(d, TEXT3));
+    if (auto st = Stereo(d, TEXT1)) e.F(3) << *st, e.F(4);
+    if (Has(d, TEXT2)) e.F(5) << V(d, TEXT2), e.F(6);
+    e.F(7) << m_.QualifiedName(t);
+    e.F(8) << V(m_.objects[t].canonical_class, SYMBOLID);
+    e.F(9);
+  }
+
+  void OperationEntry(const Operation& op) {
+    int64_t id = ++c_.operation;
+    Entry e(this, kOperationSection);
+    e.F(0) << Escaped(op.name);
+    e.F(1) << id;
+    e.F(2);
+    if (op.properties) e.F(3) << MultiLine(*op.properties);
+    if (op.stereotype) e.F(4) << *op.stereotype, e.F(5);
+    if (op.return_type) e.F(6) << *op.return_type, e.F(7);
+    auto params = ReadParameters(op.parameters);
+    if (params && !params->empty()) {
+      e.F(8);
+      for (const auto& p : *params) ParameterEntry(p);
+      e.F(9);
+    }
+    e.F(10) << VisibilityWord(op.visibility);
+    e.F(11);
+  }
+
+  void ParameterEntry(const Parameter& p) {
+    Entry e(this, kParameterSection);
+    e.F(0) << Escaped(p.name);
+    e.F(1);
+    if (p.type) e.F(2) << *p.type, e.F(3);
+    if (p.default_value) e.F(4) << *p.default_value, e.F(5);
+    e.F(6);
+  }
+
+  void AttributeEntry(const Attribute& a) {
+    int64_t id = ++c_.attribute;
+    Entry e(this, kAttributeSection);
+    e.F(0) << Escaped(a.name);
+    e.F(1);
+    if (a.properties) {
+      Properties p = ReadProperties(*a.properties);
+      if (p.column_type || p.length || p.nulls_ok || p.primary_key || p.unique) {
+        e.F(2);
+        if (p.column_type) PropertyEntry("ColumnType", "\"" + *p.column_type + "\"");
+        if (p.length) PropertyEntry("Length", std::to_string(*p.length));
+        if (p.nulls_ok) PropertyEntry("NullsOK", *p.nulls_ok ? "TRUE" : "FALSE");
+        if (p.primary_key) PropertyEntry("PrimaryKey", *p.primary_key ? "TRUE" : "FALSE");
+        if (p.unique) PropertyEntry("Unique", *p.unique ? "TRUE" : "FALSE");
+        e.F(3);
+      }
+    }
+    e.F(4) << id;
+    e.F(5);
+    if (a.properties) e.F(6) << MultiLine(*a.properties);
+    if (a.stereotype) e.F(7) << *a.stereotype, e.F(8);
+    if (a.type) e.F(9) << *a.type, e.F(10);
+    if (a.initial) e.F(11) << *a.initial, e.F(12);
+    if (a.visibility != Visibility::kPrivate) e.F(13) << VisibilityWord(a.visibility), e.F(14);
+    e.F(15);
+  }
+
+  void PropertyEntry(const char* name, const std::string& value) {
+    Entry e(this, kAttributePropertySection);
+    e.F(0) << name;
+    e.F(1) << value;
+    e.F(2);
+  }
+
+  void Qualifier(Entry& e, int k, const std::optional<eif::Qualifier>& q, int64_t id) {
+    if (!q) return;
+    e.F(k) << Escaped(q->name);
+    e.F(k + 1) << id;
+    e.F(k + 2);
+    if (q->type) e.F(k + 3) << Escaped(*q->type), e.F(k + 4);
+    e.F(k + 5);
+  }
+
+  void AssociationEntry(int a) {
+    int x = m_.Target(a, FROM_BOX_ID), y = m_.Target(a, DESTINATION_BOX_ID);
+    int64_t sym = Sym(a);
+    Entry e(this, kAssociationSection);
+    e.F(0) << NameOrUnnamed(a);
+    e.F(1) << V(a, SYMBOLID);
+    e.F(2);
+    if (Has(a, ANNOTATION)) e.F(3) << MultiLine(V(a, ANNOTATION));
+    if (auto st = Stereo(a)) e.F(4) << *st, e.F(5);
+    e.F(6) << (Has(a, TEXT) ? V(a, TEXT) : m_.Unnamed(sym + 500000000));
+    e.F(7) << sym + 500000000;
+    e.F(8);
+    if (Has(a, TEXT2)) e.F(9) << MultiLine(V(a, TEXT2));
+    if (Has(a, TEXT)) e.F(10) << V(a, TEXT), e.F(11);
+    e.F(12) << m_.QualifiedName(x);
+    e.F(13) << V(m_.objects[x].canonical_class, SYMBOLID);
+    e.F(14);
+    Qualifier(e, 15, ReadQualifier(V(a, TEXT10)), sym + 1800000000);
+    Multiplicity m4 = ReadMultiplicity(V(a, TEXT4));
+    if (m4 != Multiplicity::kNone) e.F(21) << MultiplicityLogical(m4), e.F(22);
+    e.F(23) << Navigable(a, TEXT2);
+    e.F(25) << (Has(a, TEXT1) ? V(a, TEXT1) : m_.Unnamed(sym + 1000000000));
+    e.F(26) << sym + 1000000000;
+    e.F(27);
+    if (Has(a, TEXT3)) e.F(28) << MultiLine(V(a, TEXT3));
+    if (Has(a, TEXT1)) e.F(29) << V(a, TEXT1), e.F(30);
+    e.F(31) << m_.QualifiedName(y);
+    e.F(32) << V(m_.objects[y].canonical_class, SYMBOLID);
+    e.F(33);
+    Qualifier(e, 34, ReadQualifier(V(a, TEXT9)), sym + 1850000000);
+    Multiplicity m5 = ReadMultiplicity(V(a, TEXT5));
+    if (m5 != Multiplicity::kNone) e.F(40) << MultiplicityLogical(m5), e.F(41);
+    e.F(42) << Navigable(a, TEXT3);
+    e.F(43);
+  }
+
+  void AggregationEntry(int s, int r) {
+    int w = m_.Target(s, FROM_BOX_ID), p = m_.Target(r, DESTINATION_BOX_ID);
+    int64_t sym = Sym(r);
+    Entry e(this, kAssociationSection);
+    e.F(0) << m_.Unnamed(sym);
+    e.F(1) << V(r, SYMBOLID);
+    e.F(2);
+    TwoTexts(e, 3, s, r);
+    e.F(6) << m_.Unnamed(sym + 500000000);
+    e.F(7) << sym + 500000000;
+    e.F(8);
+    e.F(12) << m_.QualifiedName(w);
+    e.F(13) << V(m_.objects[w].canonical_class, SYMBOLID);
+    e.F(14);
+    e.F(23) << "TRUE";
+    e.F(24);
+    e.F(25) << m_.Unnamed(sym + 1000000000);
+    e.F(26) << sym + 1000000000;
+    e.F(27);
+    e.F(31) << m_.QualifiedName(p);
+    e.F(32) << V(m_.objects[p].canonical_class, SYMBOLID);
+    e.F(33);
+    Multiplicity m5 = ReadMultiplicity(V(r, TEXT5));
+    if (m5 != Multiplicity::kNone) e.F(40) << MultiplicityLogical(m5), e.F(41);
+    e.F(42) << "TRUE";
+    e.F(43);
+  }
+
+  // ---- diagram sections ----
+  void DiagramEntry(int node) {
+    int64_t id = ++c_.diagram;
+    const std::string* layout = m_.headers[node].Get(DGR_LAYOUT);
+    int64_t l = layout ? ToInt(*layout) : 0;
+    connector_ = (l == 2 || l == 3) ? 0 : 3;
+    Entry e(this, kDiagramSection);
+    e.F(0) << m_.headers[node].Value(NAME);
+    e.F(1) << id;
+    e.F(2) << m_.headers[node].Value(NAME);
+    e.F(3);
+    if (m_.nodes[node].kind == kPackageRecord) {
+      PackageViews(node);
+    } else {
+      ClassDiagramViews(node);
+    }
+    e.F(4);
+  }
+
+  bool Ends(int o, bool (Writer::*test)(int) const) const {
+    return (this->*test)(m_.Target(o, FROM_BOX_ID)) &&
+           (this->*test)(m_.Target(o, DESTINATION_BOX_ID));
+  }
+  bool NoteOrNamedPackage(int o) const { return m_.IsKind(o, Kind::kNote) || IsNamedPackage(o); }
+  bool NoteOrDependency(int o) const {
+    return m_.IsKind(o, Kind::kNote) || m_.IsKind(o, Kind::kDependency);
+  }
+  bool ClassOrNote(int o) const { return IsClass(o) || m_.IsKind(o, Kind::kNote); }
+  bool NoteLinkEnd(int o) const {
+    return m_.IsKind(o, Kind::kNote) || m_.IsKind(o, Kind::kAssociation) ||
+           m_.IsKind(o, Kind::kBranch) || m_.IsKind(o, Kind::kDependency);
+  }
+  bool ClassLinkEnd(int o) const {
+    return IsClass(o) || m_.IsKind(o, Kind::kAssociation) ||
+           (m_.IsKind(o, Kind::kBranch) && in_relation_.count(o) == 0);
+  }
+
+  void PackageViews(int node) {
+    ForObjects(node, [&](int o) { if (IsNamedPackage(o)) PackageView(o); });
+    ForObjects(node, [&](int o) { if (m_.IsKind(o, Kind::kNote)) NoteView(o); });
+    ForObjects(node, [&](int o) {
+      if (!m_.IsKind(o, Kind::kDependency) || !Ends(o, &Writer::IsNamedPackage)) return;
+      int a = m_.Target(o, FROM_BOX_ID), b = m_.Target(o, DESTINATION_BOX_ID);
+      if (m_.objects[a].canonical_package != m_.objects[b].canonical_package)
+        ConnectionView(o, kPackageDependencyViewSection);
+    });
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kAnchorLine) && Ends(o, &Writer::NoteOrNamedPackage)) AnchorView(o);
+    });
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::NoteOrDependency) &&
+          View(m_.Target(o, FROM_BOX_ID)) != 0 && View(m_.Target(o, DESTINATION_BOX_ID)) != 0)
+        LinkView(o, kNoteLinkViewSection);
+    });
+    ForObjects(node, [&](int o) { if (m_.IsKind(o, Kind::kFreeComment)) FreeTextView(o); });
+  }
+
+  void ClassDiagramViews(int node) {
+    ForObjects(node, [&](int o) { if (IsClass(o)) ClassView(o); });
+    ForObjects(node, [&](int o) { if (m_.IsKind(o, Kind::kNote)) NoteView(o); });
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kAssociation) && Ends(o, &Writer::IsClass)) AssociationView(o);
+    });
+    ForObjects(node, [&](int s) {
+      if (!m_.IsKind(s, Kind::kAggregRoot) || !IsClass(m_.Target(s, FROM_BOX_ID))) return;
+      for (int r : BranchesOf(s))
+        if (F(r).record == node && IsClass(m_.Target(r, DESTINATION_BOX_ID)))
+          AggregationView(s, r);
+    });
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kAnchorLine) && Ends(o, &Writer::ClassOrNote)) AnchorView(o);
+    });
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kDependency) && Ends(o, &Writer::IsClass)) DependencyView(o);
+    });
+    auto rels = relations_by_record_.find(node);
+    if (rels != relations_by_record_.end())
+      for (int r : rels->second) InheritanceView(m_.relations[r]);
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::NoteLinkEnd))
+        LinkView(o, kNoteLinkViewSection);
+    });
+    ForObjects(node, [&](int o) {
+      if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::ClassLinkEnd))
+        LinkView(o, kClassLinkViewSection);
+    });
+    ForObjects(node, [&](int o) { if (m_.IsKind(o, Kind::kFreeComment)) FreeTextView(o); });
+  }
+
+  int64_t Cx(int o) const { return (I(o, X_POS) + I(o, WIDTH) / 2) * 3; }
+  int64_t Cy(int o) const { return (I(o, Y_POS) + I(o, HEIGHT) / 2) * 3; }
+  int64_t Lx(int o) const { return I(o, X_POS) * 3 + 9; }
+  int64_t Ly(int o) const { return I(o, Y_POS) * 3 + 12; }
+  int64_t Lw(int o) const { return I(o, WIDTH) * 3 - 50; }
+
+  // Name and stereotype labels of a box: v; lx; ly; BKG_COLOUR; lw behind five fragments.
+  void BoxLabel(Entry& e, int k, int o, int64_t v) {
+    e.F(k) << v;
+    e.F(k + 1) << Lx(o);
+    e.F(k + 2) << Ly(o);
+    e.F(k + 3) << V(o, BKG_COLOUR);
+    e.F(k + 4) << Lw(o);
+  }
+
+  void PackageView(int b) {
+    int64_t v = NextView();
+    m_.objects[b].view = static_cast<int>(v);
+    Entry e(this, kPackageViewSection);
+    e.F(0) << m_.QualifiedName(b);
+    e.F(1) << v;
+    e.F(2) << Cx(b);
+    e.F(3) << Cy(b);
+    BoxLabel(e, 4, b, v);
+    e.F(9) << V(b, NAME);
+    e.F(10);
+    if (auto st = Stereo(b)) {
+      BoxLabel(e, 11, b, v);
+      e.F(16) << *st;
+      e.F(17);
+    }
+    e.F(18) << V(b, LINE_COLOUR);
+    e.F(19) << V(b, BKG_COLOUR);
+    e.F(20) << V(m_.objects[b].canonical_package, SYMBOLID);
+    e.F(21) << I(b, WIDTH) * 3;
+    e.F(22) << I(b, HEIGHT) * 3;
+    e.F(23);
+  }
+
+  void ClassView(int c) {
+    int64_t v = NextView();
+    m_.objects[c].view = static_cast<int>(v);
+    Entry e(this, kClassViewSection);
+    e.F(0) << m_.QualifiedName(c);
+    e.F(1) << v;
+    e.F(2) << Cx(c);
+    e.F(3) << Cy(c);
+    e.F(4);
+    if (Has(c, NAME)) {
+      BoxLabel(e, 5, c, v);
+      e.F(10) << V(c, NAME);
+      e.F(11);
+    }
+    if (auto st = Stereo(c)) {
+      BoxLabel(e, 12, c, v);
+      e.F(17) << *st;
+      e.F(18);
+    }
+    e.F(19) << V(c, LINE_COLOUR);
+    e.F(20) << V(c, BKG_COLOUR);
+    e.F(21) << V(m_.objects[c].canonical_class, SYMBOLID);
+    e.F(22) << I(c, WIDTH) * 3;
+    e.F(23) << I(c, HEIGHT) * 3;
+    e.F(24);
+  }
+
+  void NoteView(int n) {
+    int64_t v = NextView();
+    m_.objects[n].view = static_cast<int>(v);
+    const std::string& text = V(n, TEXT);
+    Entry e(this, kNoteViewSection);
+    e.F(0) << v;
+    e.F(1) << Cx(n);
+    e.F(2) << Cy(n);
+    e.F(3) << v;
+    e.F(4) << I(n, X_POS) * 3 + 12;
+    e.F(5) << I(n, Y_POS) * 3 + 6;
+    e.F(6) << V(n, BKG_COLOUR);
+    e.F(7) << int64_t{LineCount(text)};
+    e.F(8) << I(n, WIDTH) * 3 - 50;
+    e.F(9) << MultiLine(text);
+    e.F(10) << V(n, LINE_COLOUR);
+    e.F(11) << V(n, BKG_COLOUR);
+    e.F(12) << I(n, WIDTH) * 3;
+    e.F(13) << I(n, HEIGHT) * 3;
+    e.F(14);
+  }
+
+  // A text label of an association: next number; parent; gx; gy + 30; 1; gw + 30; text; 60.
+  void RoleText(Entry& e, int k, int64_t parent, const Label& g, const std::string& text) {
+    e.F(k) << NextView();
+    e.F(k + 1) << parent;
+    e.F(k + 2) << g.gx;
+    e.F(k + 3) << g.gy + 30;
+    e.F(k + 4) << int64_t{1};
+    e.F(k + 5) << g.gw + 30;
+    e.F(k + 6) << text;
+    e.F(k + 7) << int64_t{60};
+    e.F(k + 8);
+  }
+  // A multiplicity label: number; parent; gx; gy + 30; 15; multiplicity; 54.
+  void MultiplicityLabel(Entry& e, int k, int64_t number, int64_t parent, const Label& g,
+                         Multiplicity m) {
+    e.F(k) << number;
+    e.F(k + 1) << parent;
+    e.F(k + 2) << g.gx;
+    e.F(k + 3) << g.gy + 30;
+    e.F(k + 4) << int64_t{15};
+    e.F(k + 5) << MultiplicityView(m);
+    e.F(k + 6) << int64_t{54};
+    e.F(k + 7);
+  }
+
+  void AssociationView(int a) {
+    int x = m_.Target(a, FROM_BOX_ID), y = m_.Target(a, DESTINATION_BOX_ID);
+    Path path(ReadPoints(V(a, CORNER_COORD)));
+    int64_t sym = Sym(a), mx = path.mx(), my = path.my();
+    int64_t c = NextView();
+    m_.objects[a].view = static_cast<int>(c);
+    Label name = LabelOf(a, kNameGroup);
+    Entry e(this, kAssociationViewSection);
+    e.F(0) << NameOrUnnamed(a);
+    e.F(1) << c;
+    e.F(2) << mx;
+    e.F(3) << my;
+    e.F(4);
+    if (Has(a, NAME)) {
+      e.F(5) << NextView();
+      e.F(6) << c;
+      e.F(7) << name.gx;
+      e.F(8) << name.gy + 30;
+      e.F(9) << int64_t{1};
+      e.F(10) << name.gw;
+      e.F(11) << V(a, NAME);
+      e.F(12) << int64_t{60};
+      e.F(13);
+    }
+    auto st = Stereo(a);
+    if (st) {
+      e.F(14) << NextView();
+      e.F(15) << c;
+      e.F(16) << name.gx;
+      e.F(17) << name.gy + 30;
+      e.F(18) << name.gw;
+      e.F(19) << *st;
+      e.F(20) << int64_t{120};
+      e.F(21);
+    } else {
+      e.F(22);
+    }
+    e.F(23) << V(a, LINE_COLOUR);
+    e.F(24) << V(a, SYMBOLID);
+    e.F(25) << (Has(a, TEXT) ? V(a, TEXT) : m_.Unnamed(sym + 500000000));
+    int64_t ra = NextView();
+    e.F(26) << ra;
+    e.F(27) << c;
+    e.F(28) << path.p0.x;
+    e.F(29) << path.p0.y;
+    e.F(30);
+    if (Has(a, TEXT)) RoleText(e, 31, ra, LabelOf(a, kGroup0), V(a, TEXT));
+    e.F(40) << V(a, LINE_COLOUR);
+    e.F(41) << sym + 500000000;
+    e.F(42) << c;
+    e.F(43) << int64_t{View(x)};
+    e.F(44) << connector_;
+    e.F(45) << mx;
+    e.F(46) << my;
+    e.F(47) << path.p0.x;
+    e.F(48) << path.p0.y;
+    e.F(49);
+    Multiplicity m4 = ReadMultiplicity(V(a, TEXT4));
+    if (m4 != Multiplicity::kNone)
+      MultiplicityLabel(e, 50, NextView(), ra, LabelOf(a, kGroup4), m4);
+    e.F(58) << (Has(a, TEXT1) ? V(a, TEXT1) : m_.Unnamed(sym + 1000000000));
+    int64_t rb = NextView();
+    e.F(59) << rb;
+    e.F(60) << c;
+    e.F(61) << path.pl.x;
+    e.F(62) << path.pl.y;
+    e.F(63);
+    if (Has(a, TEXT1)) RoleText(e, 64, rb, LabelOf(a, kGroup1), V(a, TEXT1));
+    e.F(73) << V(a, LINE_COLOUR);
+    e.F(74) << sym + 1000000000;
+    ConnectionTail(e, c, View(y), path);
+    Multiplicity m5 = ReadMultiplicity(V(a, TEXT5));
+    if (m5 != Multiplicity::kNone)
+      MultiplicityLabel(e, 86, NextView(), rb, LabelOf(a, kGroup5), m5);
+    e.F(94);
+  }
+
+  // F75 to F85 of an association or aggregation view.
+  void ConnectionTail(Entry& e, int64_t c, int end_view, const Path& path) {
+    e.F(75) << c;
+    e.F(76) << int64_t{end_view};
+    e.F(77) << connector_;
+    e.F(78) << path.mx();
+    e.F(79) << path.my();
+    e.F(80) << path.Text(1);
+    e.F(81) << path.mx();
+    e.F(82) << path.my();
+    e.F(83) << path.pl.x;
+    e.F(84) << path.pl.y;
+    e.F(85);
+  }
+
+  void AggregationView(int s, int r) {
+    int w = m_.Target(s, FROM_BOX_ID), p = m_.Target(r, DESTINATION_BOX_ID);
+    Path path(ReadPoints(V(s, CORNER_COORD) + "," + V(r, CORNER_COORD)));
+    int64_t sym = Sym(r);
+    int64_t ev = NextView();
+    m_.objects[r].view = static_cast<int>(ev);
+    c_.view = ev + 2;
+    Entry e(this, kAssociationViewSection);
+    e.F(0) << m_.Unnamed(sym);
+    e.F(1) << ev;
+    e.F(2) << path.mx();
+    e.F(3) << path.my();
+    e.F(4);
+    e.F(22);
+    e.F(23) << V(r, LINE_COLOUR);
+    e.F(24) << V(r, SYMBOLID);
+    e.F(25) << m_.Unnamed(sym + 500000000);
+    e.F(26) << ev + 1;
+    e.F(27) << ev;
+    e.F(28) << path.p0.x;
+    e.F(29) << path.p0.y;
+    e.F(30);
+    e.F(40) << V(r, LINE_COLOUR);
+    e.F(41) << sym + 500000000;
+    e.F(42) << ev;
+    e.F(43) << int64_t{View(w)};
+    e.F(44) << connector_;
+    e.F(45) << path.mx();
+    e.F(46) << path.my();
+    e.F(47) << path.p0.x;
+    e.F(48) << path.p0.y;
+    e.F(49);
+    e.F(58) << m_.Unnamed(sym + 1000000000);
+    e.F(59) << ev + 2;
+    e.F(60) << ev;
+    e.F(61) << path.pl.x;
+    e.F(62) << path.pl.y;
+    e.F(63);
+    e.F(73) << V(r, LINE_COLOUR);
+    e.F(74) << sym + 1000000000;
+    ConnectionTail(e, ev, View(p), path);
+    Multiplicity m5 = ReadMultiplicity(V(r, TEXT5));
+    if (m5 != Multiplicity::kNone) {
+      c_.view = ev + 3;
+      MultiplicityLabel(e, 86, ev + 3, ev + 2, LabelOf(r, kGroup5), m5);
+    }
+    e.F(94);
+  }
+
+  void AnchorView(int l) {
+    int64_t v = NextView();
+    m_.objects[l].view = static_cast<int>(v);
+    Path path(ReadPoints(V(l, CORNER_COORD)));
+    Entry e(this, kAnchorLineViewSection);
+    e.F(0) << Escaped(V(l, TEXT));
+    e.F(1) << v;
+    if (Has(l, TEXT)) {
+      Label g = LabelOf(l, kGroup0);
+      e.F(2) << v;
+      e.F(3) << g.gx;
+      e.F(4) << g.y3;
+      e.F(5) << int64_t{LineCount(V(l, TEXT))};
+      e.F(6) << g.gw;
+      e.F(7) << MultiLine(V(l, TEXT));
+      e.F(8);
+    }
+    e.F(9) << V(l, LINE_COLOUR);
+    e.F(10) << int64_t{View(m_.Target(l, FROM_BOX_ID))};
+    e.F(11) << int64_t{View(m_.Target(l, DESTINATION_BOX_ID))};
+    e.F(12) << path.Text(0);
+    e.F(13) << connector_;
+    e.F(14) << path.p0.x;
+    e.F(15) << path.p0.y;
+    e.F(16) << path.pl.x;
+    e.F(17) << path.pl.y;
+    e.F(18);
+  }
+
+  void LinkView(int l, int section) {
+    int64_t v = NextView();
+    m_.objects[l].view = static_cast<int>(v);
+    Path path(ReadPoints(V(l, CORNER_COORD)));
+    Entry e(this, section);
+    e.F(0) << v;
+    e.F(1) << V(l, LINE_COLOUR);
+    e.F(2) << int64_t{View(m_.Target(l, FROM_BOX_ID))};
+    e.F(3) << int64_t{View(m_.Target(l, DESTINATION_BOX_ID))};
+    e.F(4) << path.Text(0);
+    e.F(5);
+  }
+
+  void FreeTextView(int t) {
+    int64_t v = NextView();
+    m_.objects[t].view = static_cast<int>(v);
+    Entry e(this, kFreeTextViewSection);
+    e.F(0) << v;
+    e.F(1) << I(t, X_POS) * 3;
+    e.F(2) << I(t, Y_POS) * 3;
+    e.F(3) << int64_t{LineCount(V(t, TEXT))};
+    e.F(4) << I(t, WIDTH) * 3;
+    e.F(5) << MultiLine(V(t, TEXT));
+    e.F(6);
+  }
+
+  void DependencyView(int d) {
+    int64_t c = NextView();
+    m_.objects[d].view = static_cast<int>(c);
+    Path path(ReadPoints(V(d, CORNER_COORD)));
+    Entry e(this, kDependencyViewSection);
+    e.F(0) << c;
+    if (Has(d, TEXT2)) {
+      Label g = LabelOf(d, kGroup0);
+      e.F(1) << c;
+      e.F(2) << g.gx;
+      e.F(3) << g.gy + 30;
+      e.F(4) << g.gw;
+      e.F(5) << V(d, TEXT2);
+      e.F(6);
+    }
+    if (auto st = Stereo(d, TEXT1)) {
+      Label g = LabelOf(d, kGroup1);
+      e.F(7) << NextView();
+      e.F(8) << c;
+      e.F(9) << g.gx;
+      e.F(10) << g.gy + 30;
+      e.F(11) << g.gw;
+      e.F(12) << *st;
+      e.F(13) << int64_t{120};
+      e.F(14);
+    } else {
+      e.F(15);
+    }
+    e.F(16) << V(d, LINE_COLOUR);
+    e.F(17) << V(d, SYMBOLID);
+    e.F(18) << int64_t{View(m_.Target(d, FROM_BOX_ID))};
+    e.F(19) << int64_t{View(m_.Target(d, DESTINATION_BOX_ID))};
+    e.F(20) << path.Text(0);
+    e.F(21) << connector_;
+    e.F(22) << path.p0.x;
+    e.F(23) << path.p0.y;
+    e.F(24) << path.pl.x;
+    e.F(25) << path.pl.y;
+    e.F(26);
+  }
+
+  void InheritanceView(const Relation& rel) {
+    int s = rel.stem, r = rel.branch;
+    std::vector<Point> pts = ReadPoints(V(s, CORNER_COORD) + "," + V(r, CORNER_COORD));
+    std::reverse(pts.begin(), pts.end());
+    Path path(std::move(pts));
+    int64_t v = NextView();
+    m_.objects[r].view = static_cast<int>(v);
+    Entry e(this, kInheritanceViewSection);
+    e.F(0) << v;
+    e.F(1) << V(r, LINE_COLOUR);
+    e.F(2) << V(r, SYMBOLID);
+    e.F(3) << int64_t{View(m_.Target(r, DESTINATION_BOX_ID))};
+    e.F(4) << int64_t{View(m_.Target(s, FROM_BOX_ID))};
+    e.F(5) << path.Text(0);
+    e.F(6) << connector_;
+    e.F(7) << path.p0.x;
+    e.F(8) << path.p0.y;
+    e.F(9) << path.pl.x;
+    e.F(10) << path.pl.y;
+    e.F(11);
+  }
+
+  // Package dependency view: all points.
+  void ConnectionView(int d, int section) {
+    int64_t v = NextView();
+    m_.objects[d].view = static_cast<int>(v);
+    Path path(ReadPoints(V(d, CORNER_COORD)));
+    Entry e(this, section);
+    e.F(0) << v;
+    e.F(1) << V(d, LINE_COLOUR);
+    e.F(2) << V(d, SYMBOLID);
+    e.F(3) << int64_t{View(m_.Target(d, FROM_BOX_ID))};
+    e.F(4) << int64_t{View(m_.Target(d, DESTINATION_BOX_ID))};
+    e.F(5) << path.Text(0);
+    e.F(6) << connector_;
+    e.F(7) << path.p0.x;
+    e.F(8) << path.p0.y;
+    e.F(9) << path.pl.x;
+    e.F(10) << path.pl.y;
+    e.F(11);
+  }
+
+  Model& m_;
+  const Template& t_;
+  Counters& c_;
+  std::string out_;
+  int64_t connector_ = 3;
+  std::unordered_map<std::string, std::vector<int>> classes_by_package_;
+  std::unordered_map<int64_t, std::vector<int>> branches_by_from_;
+  std::unordered_map<int, std::vector<int>> uses_by_class_;
+  std::unordered_map<int, std::vector<int>> imports_by_package_;
+  std::unordered_map<int, std::vector<int>> relations_by_sub_;
+  std::unordered_map<int, std::vector<int>> relations_by_record_;  // stem and branch in one record
+  std::unordered_map<std::string, std::vector<int>> packages_by_name_;
+  std::unordered_set<int> in_relation_;
+};
+
+}  // namespace
+
+std::string WriteModelText(Model& model, const Template& tpl, Counters& counters) {
+  return Writer(model, tpl, counters).Run();
+}
+
+}  // namespace talvo::clpetal

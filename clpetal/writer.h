@@ -1,0 +1,31 @@
+// Writes the class model file: the template's fragments with the model's values between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clpetal/model.h"
+#include "clpetal/template.h"
+
+namespace talvo::clpetal {
+
+/// Counters that live as long as the loaded library.
+struct Counters {
+  int64_t view = 0;
+  int64_t attribute = 1500000000;
+  int64_t operation = 1600000000;
+  int64_t diagram = 1700000000;
+};
+
+/// The whole file text (line breaks as LF). Stores view numbers in the model's objects.
+std::string WriteModelText(Model& model, const Template& tpl, Counters& counters);
+
+/// Text written in text mode: every LF becomes CR LF.
+std::string ToCrLf(const std::string& text);
+
+/// LF and "|", then the text with "|" behind every LF.
+std::string MultiLine(const std::string& text);
+/// A backslash before every double quote and backslash.
+std::string Escaped(const std::string& text);
+
+}  // namespace talvo::clpetal

@@ -1,0 +1,472 @@
+#include "common/eif/eif.h"
+
+#include <cstring>
+
+namespace talvo::eif {
+
+namespace {
+
+const char* const kKeyNames[kKeyCount] = {
+    "ANNOTATION", "ATTRIBUTES", "BEGINTYPE", "BKG_COLOUR", "BOLD", "BOXTYPE", "CHARSET", "CLASS",
+    "CLIPPRECISION", "CONTROL", "CORNER_COORD", "DASH", "DESCRIPTION", "DESTINATION_BOX_ID",
+    "DGR_BKG_COLOUR", "DGR_LAYOUT", "DGR_PAGEORIENT", "DGR_PRINTZOOM", "DGR_SHOWALLTEXT",
+    "DGR_UPDTIME", "DGR_ZOOM", "ENDTYPE", "ESCAPEMENT", "EXT_LINK", "FACENAME", "FILE", "FONT_NR1",
+    "FONT_NR2", "FONT_NR3", "FONT_NR4", "FONT_NR5", "FONT_NR6", "FONT_NR", "FRAME", "FROM_BOX_ID",
+    "GAP", "HEIGHT", "ICON_RECT", "ICONIZED", "ICONTYPE", "ICON", "ISN", "ITALIC", "LINE_COLOUR",
+    "NAME", "OBJECT", "OPERATIONS", "ORIENTATION", "OUTPRECISION", "PACKAGE", "PALETTENAME",
+    "PARAM_STR", "PICTURE", "PITCH_AND_FAMILY", "PROPERTIES", "QUALITY", "RECORD_ID", "SHADOW",
+    "STEREOTYPE", "STRIKEOUT", "SUBTYPE", "SYMBOLID", "TEXT10_WIDTH", "TEXT10_X_POS",
+    "TEXT10_Y_POS", "TEXT10", "TEXT11_WIDTH", "TEXT11_X_POS", "TEXT11_Y_POS", "TEXT11",
+    "TEXT1_WIDTH", "TEXT1_X_POS", "TEXT1_Y_POS", "TEXT1", "TEXT2_WIDTH", "TEXT2_X_POS",
+    "TEXT2_Y_POS", "TEXT2", "TEXT3_WIDTH", "TEXT3_X_POS", "TEXT3_Y_POS", "TEXT3", "TEXT4_WIDTH",
+    "TEXT4_X_POS", "TEXT4_Y_POS", "TEXT4", "TEXT5_WIDTH", "TEXT5_X_POS", "TEXT5_Y_POS", "TEXT5",
+    "TEXT6_WIDTH", "TEXT6_X_POS", "TEXT6_Y_POS", "TEXT6", "TEXT7_WIDTH", "TEXT7_X_POS",
+    "TEXT7_Y_POS", "TEXT7", "TEXT8_WIDTH", "TEXT8_X_POS", "TEXT8_Y_POS", "TEXT8", "TEXT9_WIDTH",
+    "TEXT9_X_POS", "TEXT9_Y_POS", "TEXT9", "TEXT_COLOUR", "TEXT_WIDTH", "TEXT_X_POS",
+    "TEXT_Y_POS", "TEXT_VISIBILITY", "TEXT", "TYPE", "UNDERLINE", "UPDTIME", "WEIGHT", "WIDTH",
+    "X_POS", "Y_POS"};
+
+// Keys grouped by their first letter, each group in table order, so that matching a field
+// tests only the keys that can begin it.
+struct KeyIndex {
+  std::vector<int> by_first[256];
+  KeyIndex() {
+    for (int k = 0; k < kKeyCount; ++k)
+      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(k);
+  }
+};
+const KeyIndex& Index() {
+  static const KeyIndex index;
+  return index;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+std::string_view TrimTrailing(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+// A cursor over one value.
+struct Scan {
+  std::string_view s;
+  size_t i = 0;
+  bool End() const { return i >= s.size(); }
+  char Peek() const { return End() ? '\0' : s[i]; }
+  void SkipSpaces() {
+    while (!End() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  }
+  void SkipBlanks() {
+    while (!End() && IsBlank(s[i])) ++i;
+  }
+  // The next character that is not blank, without moving.
+  char PeekPastBlanks() const {
+    size_t j = i;
+    while (j < s.size() && IsBlank(s[j])) ++j;
+    return j < s.size() ? s[j] : '\0';
+  }
+  std::string_view TakeUntil(const char* stops) {
+    size_t start = i;
+    while (!End() && std::strchr(stops, s[i]) == nullptr) ++i;
+    return s.substr(start, i - start);
+  }
+};
+
+bool ReadVisibility(Scan& sc, Visibility* v) {
+  switch (sc.Peek()) {
+    case '+': *v = Visibility::kPublic; break;
+    case '#': *v = Visibility::kProtected; break;
+    case '-': *v = Visibility::kPrivate; break;
+    default: return false;
+  }
+  ++sc.i;
+  return true;
+}
+
+// An optional "<<" text ">>" of a member entry. False when the brackets are broken.
+bool ReadMemberStereotype(Scan& sc, std::optional<std::string>* out) {
+  if (sc.s.substr(sc.i, 2) != "<<") return true;
+  size_t close = sc.s.find(">>", sc.i + 2);
+  if (close == std::string_view::npos) return false;
+  std::string_view inner = sc.s.substr(sc.i + 2, close - sc.i - 2);
+  if (inner.find('>') != std::string_view::npos || inner.find('\n') != std::string_view::npos)
+    return false;
+  *out = std::string(TrimSpaces(inner));
+  sc.i = close + 2;
+  return true;
+}
+
+// "{" ... "}" at the cursor; false when the closing brace is missing.
+bool ReadBraces(Scan& sc, std::optional<std::string>* out) {
+  size_t close = sc.s.find('}', sc.i + 1);
+  if (close == std::string_view::npos) return false;
+  *out = std::string(sc.s.substr(sc.i + 1, close - sc.i - 1));
+  sc.i = close + 1;
+  return true;
+}
+
+// After an entry only spaces may follow up to the line break.
+bool AtEntryEnd(Scan& sc) {
+  sc.SkipSpaces();
+  if (sc.Peek() == '\r') ++sc.i;
+  return sc.End() || sc.Peek() == '\n';
+}
+
+// Continues an entry across a line break when the next character that is not blank is one of
+// `continuations`.
+void ContinueLine(Scan& sc, const char* continuations) {
+  sc.SkipSpaces();
+  if (sc.Peek() != '\n' && sc.Peek() != '\r') return;
+  char next = sc.PeekPastBlanks();
+  if (next != '\0' && std::strchr(continuations, next) != nullptr) sc.SkipBlanks();
+}
+
+std::optional<bool> ReadFlag(const std::string& value) {
+  std::string v = Lower(value);
+  if (v == "true") return true;
+  if (v == "false") return false;
+  return std::nullopt;
+}
+
+std::optional<int32_t> ReadLength(const std::string& value) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) neg = value[i++] == '-';
+  size_t digits = i;
+  int64_t v = 0;
+  while (i < value.size() && value[i] >= '0' && value[i] <= '9') {
+    if (v < 100000000000LL) v = v * 10 + (value[i] - '0');
+    ++i;
+  }
+  if (i == digits) return std::nullopt;
+  if (i < value.size() && value[i] == '.') {
+    ++i;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+  }
+  if (i != value.size() || v > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(neg ? -v : v);
+}
+
+}  // namespace
+
+const char* KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[key] : ""; }
+
+int MatchKey(std::string_view text) {
+  if (text.empty()) return -1;
+  for (int k : Index().by_first[static_cast<unsigned char>(text[0])]) {
+    size_t n = std::strlen(kKeyNames[k]);
+    if (text.size() >= n && std::memcmp(text.data(), kKeyNames[k], n) == 0) return k;
+  }
+  return -1;
+}
+
+const std::string* FieldSet::Get(int key) const {
+  for (const auto& f : fields_)
+    if (f.first == key) return &f.second;
+  return nullptr;
+}
+
+const std::string& FieldSet::Value(int key) const {
+  static const std::string kEmpty;
+  const std::string* v = Get(key);
+  return v ? *v : kEmpty;
+}
+
+void FieldSet::Set(int key, std::string value) {
+  for (auto& f : fields_) {
+    if (f.first == key) {
+      f.second = std::move(value);
+      return;
+    }
+  }
+  fields_.emplace_back(key, std::move(value));
+}
+
+bool ReadFields(std::string_view text, FieldSet* out) {
+  out->Clear();
+  size_t i = 0;
+  while (true) {
+    while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == kFS ||
+                               text[i] == kGS || text[i] == kRS || text[i] == ' '))
+      ++i;
+    if (i >= text.size()) return true;
+    int key = MatchKey(text.substr(i));
+    if (key < 0) return false;
+    // The one character behind the key separates it from the value, whatever it is.
+    i += std::strlen(kKeyNames[key]) + 1;
+    std::string value;
+    while (i < text.size() && text[i] != kGS) {
+      if (text[i] != '\r') value.push_back(text[i]);
+      ++i;
+    }
+    out->Set(key, std::move(value));
+  }
+}
+
+size_t CopyLength(std::string_view text) {
+  for (size_t i = 3; i < text.size(); ++i) {
+    if (text[i] == kRS && (text[i - 1] == kRS || text[i - 3] == kRS)) return i + 1;
+  }
+  return text.size();
+}
+
+Split SplitText(std::string_view text) {
+  Split out;
+  size_t open = text.find(kFS);
+  if (open == std::string_view::npos) return out;
+  out.has_header = true;
+  size_t close = text.find(kFS, open + 1);
+  if (close == std::string_view::npos) {
+    out.header = text.substr(open + 1);
+    return out;
+  }
+  out.header = text.substr(open + 1, close - open - 1);
+  size_t pos = text.find_first_of(std::string_view("\x1E\x1C", 2), close + 1);
+  while (pos != std::string_view::npos) {
+    size_t next = text.find(kRS, pos + 1);
+    size_t end = next == std::string_view::npos ? text.size() : next;
+    std::string_view object = text.substr(pos + 1, end - pos - 1);
+    if (object.size() <= 2) break;
+    out.objects.push_back(object);
+    pos = next;
+  }
+  return out;
+}
+
+std::optional<std::string> ReadStereotype(std::string_view value) {
+  if (value.size() <= 4 || value.substr(0, 2) != "<<" || value.substr(value.size() - 2) != ">>")
+    return std::nullopt;
+  return std::string(value.substr(2, value.size() - 4));
+}
+
+const char* VisibilityWord(Visibility v) {
+  switch (v) {
+    case Visibility::kPublic: return "Public";
+    case Visibility::kProtected: return "Protected";
+    case Visibility::kPrivate: return "Private";
+    default: return "Implementation";
+  }
+}
+
+std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
+  std::vector<Attribute> list;
+  Scan sc{value};
+  while (true) {
+    sc.SkipBlanks();
+    if (sc.End()) break;
+    Attribute a;
+    ReadVisibility(sc, &a.visibility);
+    sc.SkipBlanks();
+    if (!ReadMemberStereotype(sc, &a.stereotype)) return std::nullopt;
+    sc.SkipBlanks();
+    a.name = std::string(TrimTrailing(sc.TakeUntil(":={}\n")));
+    if (a.name.empty()) return std::nullopt;
+    ContinueLine(sc, ":={");
+    if (sc.Peek() == ':') {
+      ++sc.i;
+      sc.SkipBlanks();
+      a.type = std::string(TrimTrailing(sc.TakeUntil(":={}\n")));
+      ContinueLine(sc, "={");
+    }
+    if (sc.Peek() == '=') {
+      ++sc.i;
+      sc.SkipBlanks();
+      a.initial = std::string(TrimTrailing(sc.TakeUntil("{}\n")));
+      ContinueLine(sc, "{");
+    }
+    if (sc.Peek() == '{' && !ReadBraces(sc, &a.properties)) return std::nullopt;
+    if (!AtEntryEnd(sc)) return std::nullopt;
+    list.push_back(std::move(a));
+  }
+  return list;
+}
+
+std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
+  std::vector<Parameter> list;
+  Scan sc{value};
+  sc.SkipBlanks();
+  if (sc.End()) return list;
+  const char* kWordStops = ":=, \t\n\r";
+  while (true) {
+    sc.SkipBlanks();
+    if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return std::nullopt;
+    Parameter p;
+    std::string first(sc.TakeUntil(kWordStops));
+    sc.SkipBlanks();
+    if (!sc.End() && std::strchr(":=,", sc.Peek()) == nullptr) {
+      std::string second(sc.TakeUntil(kWordStops));
+      if (first == "in" || first == "out" || first == "inout") p.mode = first;
+      p.name = second;
+      sc.SkipBlanks();
+    } else {
+      p.name = first;
+    }
+    if (sc.Peek() == ':') {
+      ++sc.i;
+      sc.SkipBlanks();
+      if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return std::nullopt;
+      p.type = std::string(sc.TakeUntil(kWordStops));
+      sc.SkipBlanks();
+    }
+    if (sc.Peek() == '=') {
+      ++sc.i;
+      sc.SkipBlanks();
+      if (sc.End() || sc.Peek() == ',') return std::nullopt;
+      p.default_value = std::string(TrimTrailing(sc.TakeUntil(",\n")));
+      sc.SkipBlanks();
+    }
+    list.push_back(std::move(p));
+    if (sc.End()) break;
+    if (sc.Peek() != ',') return std::nullopt;
+    ++sc.i;
+    sc.SkipBlanks();
+    if (sc.End()) return std::nullopt;  // a list may not end with a comma
+  }
+  return list;
+}
+
+std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
+  std::vector<Operation> list;
+  Scan sc{value};
+  while (true) {
+    sc.SkipBlanks();
+    if (sc.End()) break;
+    Operation op;
+    ReadVisibility(sc, &op.visibility);
+    sc.SkipBlanks();
+    if (!ReadMemberStereotype(sc, &op.stereotype)) return std::nullopt;
+    sc.SkipBlanks();
+    std::string_view name = sc.TakeUntil("(\n");
+    if (sc.Peek() != '(') return std::nullopt;
+    op.name = std::string(TrimTrailing(name));
+    if (op.name.empty()) return std::nullopt;
+    ++sc.i;
+    std::string_view params = sc.TakeUntil(")");
+    if (sc.End() || params.find('(') != std::string_view::npos) return std::nullopt;
+    op.parameters = std::string(params);
+    ++sc.i;
+    sc.SkipSpaces();
+    if (sc.Peek() == ':') {
+      ++sc.i;
+      sc.SkipSpaces();
+      op.return_type = std::string(TrimTrailing(sc.TakeUntil(":={}\n")));
+      sc.SkipSpaces();
+    }
+    if (sc.Peek() == '{' && !ReadBraces(sc, &op.properties)) return std::nullopt;
+    if (!AtEntryEnd(sc)) return std::nullopt;
+    list.push_back(std::move(op));
+  }
+  return list;
+}
+
+Properties ReadProperties(std::string_view value) {
+  // Tokens: words, "=" and ",".
+  std::vector<std::string_view> tokens;
+  for (size_t i = 0; i < value.size();) {
+    char c = value[i];
+    if (IsBlank(c)) {
+      ++i;
+    } else if (c == '=' || c == ',') {
+      tokens.push_back(value.substr(i, 1));
+      ++i;
+    } else {
+      size_t start = i;
+      while (i < value.size() && !IsBlank(value[i]) && value[i] != '=' && value[i] != ',') ++i;
+      tokens.push_back(value.substr(start, i - start));
+    }
+  }
+  auto is_word = [](std::string_view t) { return t != "=" && t != ","; };
+  Properties p;
+  std::vector<std::string> seen;
+  auto apply = [&](std::string key, const std::string& val) {
+    key = Lower(key);
+    for (const auto& s : seen)
+      if (s == key) return;
+    seen.push_back(key);
+    if (key == "columntype") {
+      p.column_type = val;
+    } else if (key == "is_navigable") {
+      p.is_navigable = ReadFlag(val);
+    } else if (key == "length") {
+      p.length = ReadLength(val);
+    } else if (key == "nullsok") {
+      p.nulls_ok = ReadFlag(val);
+    } else if (key == "persistence") {
+      p.persistent = Lower(val) == "persistent";
+    } else if (key == "primarykey") {
+      p.primary_key = ReadFlag(val);
+    } else if (key == "unique") {
+      p.unique = ReadFlag(val);
+    }
+  };
+  size_t n = tokens.size();
+  auto skip_item = [&](size_t i) {
+    while (i < n && tokens[i] != ",") ++i;
+    return i;
+  };
+  for (size_t i = 0; i < n;) {
+    if (tokens[i] == ",") {
+      ++i;
+      continue;
+    }
+    if (!is_word(tokens[i])) {
+      i = skip_item(i);
+      continue;
+    }
+    std::string key(tokens[i++]);
+    if (i == n || tokens[i] == ",") {
+      apply(key, "true");
+      continue;
+    }
+    if (is_word(tokens[i])) continue;  // the key is dropped; this word begins the next item
+    ++i;                               // "="
+    if (i == n || !is_word(tokens[i])) {
+      i = skip_item(i);
+      continue;
+    }
+    std::string val(tokens[i++]);
+    if (i < n && tokens[i] != ",") {
+      i = skip_item(i);
+      continue;
+    }
+    apply(key, val);
+  }
+  return p;
+}
+
+Multiplicity ReadMultiplicity(std::string_view value) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (value == "0..1") return Multiplicity::kZeroOne;
+  if (value == "*") return Multiplicity::kMany;
+  if (value == "1") return Multiplicity::kOne;
+  if (value == "1..*") return Multiplicity::kOneMany;
+  return Multiplicity::kNone;
+}
+
+std::optional<Qualifier> ReadQualifier(std::string_view value) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (value.empty() || value.front() == ':') return std::nullopt;
+  Qualifier q;
+  size_t colon = value.find(':');
+  q.name = std::string(TrimSpaces(value.substr(0, colon)));
+  if (colon != std::string_view::npos) {
+    std::string_view type = TrimSpaces(value.substr(colon + 1));
+    if (!type.empty()) q.type = std::string(type);
+  }
+  return q;
+}
+
+}  // namespace talvo::eif

@@ -1,0 +1,142 @@
+// EIF, the host's diagram exchange text: the key table, field sets, splitting a text into its
+// header and objects, and readers for the small languages inside field values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace talvo::eif {
+
+constexpr char kFS = 0x1C;  // opens and closes the diagram header
+constexpr char kGS = 0x1D;  // ends every field
+constexpr char kRS = 0x1E;  // separates objects
+
+// The key table, in its fixed order. Order matters: a key comes before every key that is a
+// prefix of it, because a field's key is the first table entry its text begins with.
+enum Key : int {
+  ANNOTATION, ATTRIBUTES, BEGINTYPE, BKG_COLOUR, BOLD, BOXTYPE, CHARSET, CLASS, CLIPPRECISION,
+  CONTROL, CORNER_COORD, DASH, DESCRIPTION, DESTINATION_BOX_ID, DGR_BKG_COLOUR, DGR_LAYOUT,
+  DGR_PAGEORIENT, DGR_PRINTZOOM, DGR_SHOWALLTEXT, DGR_UPDTIME, DGR_ZOOM, ENDTYPE, ESCAPEMENT,
+  EXT_LINK, FACENAME, FILE, FONT_NR1, FONT_NR2, FONT_NR3, FONT_NR4, FONT_NR5, FONT_NR6, FONT_NR,
+  FRAME, FROM_BOX_ID, GAP, HEIGHT, ICON_RECT, ICONIZED, ICONTYPE, ICON, ISN, ITALIC, LINE_COLOUR,
+  NAME, OBJECT, OPERATIONS, ORIENTATION, OUTPRECISION, PACKAGE, PALETTENAME, PARAM_STR, PICTURE,
+  PITCH_AND_FAMILY, PROPERTIES, QUALITY, RECORD_ID, SHADOW, STEREOTYPE, STRIKEOUT, SUBTYPE,
+  SYMBOLID, TEXT10_WIDTH, TEXT10_X_POS, TEXT10_Y_POS, TEXT10, TEXT11_WIDTH, TEXT11_X_POS,
+  TEXT11_Y_POS, TEXT11, TEXT1_WIDTH, TEXT1_X_POS, TEXT1_Y_POS, TEXT1, TEXT2_WIDTH, TEXT2_X_POS,
+  TEXT2_Y_POS, TEXT2, TEXT3_WIDTH, TEXT3_X_POS, TEXT3_Y_POS, TEXT3, TEXT4_WIDTH, TEXT4_X_POS,
+  TEXT4_Y_POS, TEXT4, TEXT5_WIDTH, TEXT5_X_POS, TEXT5_Y_POS, TEXT5, TEXT6_WIDTH, TEXT6_X_POS,
+  TEXT6_Y_POS, TEXT6, TEXT7_WIDTH, TEXT7_X_POS, TEXT7_Y_POS, TEXT7, TEXT8_WIDTH, TEXT8_X_POS,
+  TEXT8_Y_POS, TEXT8, TEXT9_WIDTH, TEXT9_X_POS, TEXT9_Y_POS, TEXT9, TEXT_COLOUR, TEXT_WIDTH,
+  TEXT_X_POS, TEXT_Y_POS, TEXT_VISIBILITY, TEXT, TYPE, UNDERLINE, UPDTIME, WEIGHT, WIDTH, X_POS,
+  Y_POS,
+  kKeyCount
+};
+static_assert(kKeyCount == 119, "the key table holds 119 keys");
+
+const char* KeyName(int key);
+
+/// The key a field starting at `text` belongs to: the first table key that `text` begins with
+/// (case-sensitive), or -1.
+int MatchKey(std::string_view text);
+
+/// The fields of a header or of one object. Only present keys take room.
+class FieldSet {
+ public:
+  const std::string* Get(int key) const;
+  bool Has(int key) const { return Get(key) != nullptr; }
+  /// The value, or "" when absent.
+  const std::string& Value(int key) const;
+  /// Stores a value, replacing an earlier one of the same key.
+  void Set(int key, std::string value);
+  void Clear() { fields_.clear(); }
+  size_t size() const { return fields_.size(); }
+
+  int record = 0;  // position of the record the fields were read from
+
+ private:
+  std::vector<std::pair<int, std::string>> fields_;
+};
+
+/// Reads the fields of `text` into `out` (cleared first). Returns false when a field begins
+/// with no key: reading stops there and what was read is kept.
+bool ReadFields(std::string_view text, FieldSet* out);
+
+/// Length of the part of `text` that a reader copies: up to and including the end mark (the
+/// first RS, from the fourth character on, whose previous character or the one three before
+/// it is RS too), or the whole text when there is none.
+size_t CopyLength(std::string_view text);
+
+/// A text cut into its header and its objects (views into the text).
+struct Split {
+  bool has_header = false;     // false when the text holds no FS
+  std::string_view header;
+  std::vector<std::string_view> objects;
+};
+Split SplitText(std::string_view text);
+
+// ---- Value languages ----
+
+/// "<<" name ">>": the name; none for values of four characters or fewer or without the brackets.
+std::optional<std::string> ReadStereotype(std::string_view value);
+
+enum class Visibility { kImplementation, kPublic, kProtected, kPrivate };
+/// "Public", "Protected", "Private", "Implementation".
+const char* VisibilityWord(Visibility v);
+
+struct Attribute {
+  Visibility visibility = Visibility::kImplementation;
+  std::optional<std::string> stereotype;
+  std::string name;
+  std::optional<std::string> type;
+  std::optional<std::string> initial;
+  std::optional<std::string> properties;  // the text between the braces
+};
+/// The entries of an attribute list; none when any entry breaks the rules.
+std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value);
+
+struct Parameter {
+  std::string mode;  // "in", "out", "inout" or ""
+  std::string name;
+  std::optional<std::string> type;
+  std::optional<std::string> default_value;
+};
+/// The entries of a parameter list; none when the list breaks the rules. A blank list is empty.
+std::optional<std::vector<Parameter>> ReadParameters(std::string_view value);
+
+struct Operation {
+  Visibility visibility = Visibility::kImplementation;
+  std::optional<std::string> stereotype;
+  std::string name;
+  std::string parameters;  // the text between the parentheses
+  std::optional<std::string> return_type;
+  std::optional<std::string> properties;
+};
+std::optional<std::vector<Operation>> ReadOperations(std::string_view value);
+
+struct Properties {
+  std::optional<std::string> column_type;
+  std::optional<bool> is_navigable;
+  std::optional<int32_t> length;
+  std::optional<bool> nulls_ok;
+  bool persistent = false;
+  std::optional<bool> primary_key;
+  std::optional<bool> unique;
+};
+/// A property list without its braces.
+Properties ReadProperties(std::string_view value);
+
+enum class Multiplicity { kNone, kZeroOne, kMany, kOne, kOneMany };
+/// "0..1", "*", "1", "1..*" after trimming spaces; anything else is kNone.
+Multiplicity ReadMultiplicity(std::string_view value);
+
+struct Qualifier {
+  std::string name;
+  std::optional<std::string> type;
+};
+std::optional<Qualifier> ReadQualifier(std::string_view value);
+
+}  // namespace talvo::eif
