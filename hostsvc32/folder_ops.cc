@@ -91,7 +91,9 @@ bool FolderOps::Delete(const std::string& path, bool recycle) {
 }
 
 FolderOps::ClearAnswer FolderOps::ClearingCheck(const std::string& folder, bool ask) {
-  bool refuse = folder.empty() || folder[0] == '.' || IsDriveRoot(folder);
+  // A drive letter and colon with at most one more character is taken for the drive itself.
+  bool drive = (folder.size() == 2 || folder.size() == 3) && folder[1] == ':';
+  bool refuse = folder.empty() || folder[0] == '.' || drive;
   for (const char* name : kProtectedFolders) {
     if (EndsText(name, folder)) refuse = true;
   }

@@ -58,7 +58,7 @@ class FolderTreeTest : public ::testing::Test {
 };
 
 TEST_F(FolderTreeTest, ClearFolderRefusesRootsProtectedAndRelativeFolders) {
-  for (std::string folder : {"C:\\", "C:", "", ".\\models", "C:\\Users\\me\\Desktop", "C:\\Users\\me\\desktop\\",
+  for (std::string folder : {"C:\\", "C:", "C:x", "", ".\\models", "C:\\Users\\me\\Desktop", "C:\\Users\\me\\desktop\\",
                              "C:\\Program Files", "D:\\winnt"}) {
     boxes_.shown.clear();
     EXPECT_EQ(host_.Run("ClearFolder", {folder}), 0) << folder;
