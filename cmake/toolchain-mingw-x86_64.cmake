@@ -1,13 +1,4 @@
-# Cross build for 64-bit Windows (Wine test build) with mingw-w64 (posix thread model).
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows build of the same sources, for the Wine tests.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TALVO_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TALVO_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TALVO_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${TALVO_MINGW_PREFIX}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${TALVO_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(TALVO_OBJDUMP ${TALVO_MINGW_PREFIX}-objdump)
-set(TALVO_DLLTOOL ${TALVO_MINGW_PREFIX}-dlltool)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

@@ -35,14 +35,11 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
-  talvo::StderrMessageBox box;
-  dodozed::SetTypeTextMessageBox(&box);
-  dodozed::LoadTypeTexts();
-  dodozed::TDataModule1 data;
-  dodozed::MainForm form(data, box);
-  auto fs = talvo::NewSystemFileSystem();
+  dodozed::HeadlessExporter app;
+  dodozed::MainForm& form = app.form;
+  talvo::FileSystem* fs = app.fs.get();
 
-  talvo::Status st = dodozed::ReplayCaptureFile(*fs, capture, form);
+  talvo::Status st = app.Replay(capture);
   if (!st.ok()) {
     std::fprintf(stderr, "dodozed-cli: %s\n", st.message().c_str());
     return 1;

@@ -70,13 +70,11 @@ int RunHtmlExport(int argc, char** argv) {
   }
   if (!has_target) return Usage();
 
-  talvo::StderrMessageBox box;
-  dodozed::SetTypeTextMessageBox(&box);
-  dodozed::LoadTypeTexts();
-  dodozed::TDataModule1 data;
-  dodozed::MainForm form(data, box);
-  auto fs = talvo::NewSystemFileSystem();
-  talvo::Status st = dodozed::ReplayCaptureFile(*fs, capture, form);
+  dodozed::HeadlessExporter app;
+  talvo::MessageBoxPort& box = app.box;
+  dodozed::TDataModule1& data = app.data;
+  talvo::FileSystem* fs = app.fs.get();
+  talvo::Status st = app.Replay(capture);
   if (!st.ok()) {
     std::fprintf(stderr, "dodozed-cli: %s\n", st.message().c_str());
     return 1;

@@ -23,13 +23,10 @@ int main(int argc, char** argv) {
     if (a == "--ext" && i + 1 < argc) options.ext = argv[++i];
     else if (a == "--no-pictures") options.pictures = false;
   }
-  talvo::StderrMessageBox box;
-  dodozed::SetTypeTextMessageBox(&box);
-  dodozed::LoadTypeTexts();
-  dodozed::TDataModule1 data;
-  dodozed::MainForm form(data, box);
-  auto fs = talvo::NewSystemFileSystem();
-  talvo::Status st = dodozed::ReplayCaptureFile(*fs, argv[1], form);
+  dodozed::HeadlessExporter app;
+  dodozed::TDataModule1& data = app.data;
+  talvo::FileSystem* fs = app.fs.get();
+  talvo::Status st = app.Replay(argv[1]);
   if (st.ok()) {
     talvo::html::SiteModel model = talvo::html::SnapshotModel(data.ModelData, &data.PresentationData, data.DataDictionary);
     talvo::html::ProgramTypeTexts types;
