@@ -115,13 +115,16 @@ void SiteExporter::BuildByName(Lines& A, Lines& B) {
 void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
   names.clear();
   if (!groups_built_) {
-    entries_by_group_.assign(65536, {});
+    // Only the groups that occur: a table of every possible group costs more than a small export.
+    entries_by_group_.clear();
     for (int e = 1; e <= static_cast<int>(m_.DefRefs.size()); ++e) entries_by_group_[m_.DefRefs[e - 1].Group].push_back(e);
     listed_.assign(m_.NameCount() + 1, false);
     groups_built_ = true;
   }
   int last = -1;
-  for (int e : entries_by_group_[code]) {
+  auto group = entries_by_group_.find(code);
+  if (group == entries_by_group_.end()) return;
+  for (int e : group->second) {
     const SiteDefRef& r = m_.DefRefs[e - 1];
     if (r.NameNum == last) continue;
     last = r.NameNum;

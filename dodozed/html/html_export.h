@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,7 +142,7 @@ class SiteExporter {
   std::map<std::string, Lines> templates_;  // expanded, by file name
   std::string default_file_;
   std::vector<bool> listed_;                                   // per name, 1-based
-  std::vector<std::vector<int>> entries_by_group_;             // group -> entry positions
+  std::unordered_map<uint16_t, std::vector<int>> entries_by_group_;  // group -> entry positions
   bool groups_built_ = false;
   uint64_t bytes_written_ = 0;
 };
