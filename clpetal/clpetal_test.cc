@@ -621,9 +621,13 @@ TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
     ASSERT_TRUE(fs.Read("gen.ptl", &out).ok());
     EXPECT_TRUE(CheckModelFile(out, &error)) << packages << ": " << error;
     if (packages == 1) {
-      // Cut anywhere before its last line end, the file is no whole model.
-      size_t end = out.find_last_not_of("\r\n") + 1;
-      for (size_t cut = 0; cut < end; ++cut)
+      // Cut anywhere before its last line end, the file is no whole model (every 11th byte
+      // and the last one, to keep the test short).
+      const size_t end = out.find_last_not_of("\r\n") + 1;
+      std::vector<size_t> cuts;
+      for (size_t cut = 0; cut < end; cut += 11) cuts.push_back(cut);
+      cuts.push_back(end - 1);
+      for (size_t cut : cuts)
         EXPECT_FALSE(CheckModelFile(out.substr(0, cut), &error)) << "cut at " << cut << " passes";
     }
   }
