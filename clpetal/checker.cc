@@ -1,5 +1,6 @@
 #include "clpetal/checker.h"
 
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,7 @@ bool ToNumber(std::string_view s, long long* v) {
   long long r = 0;
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
+    if (r > (LLONG_MAX - 9) / 10) return false;  // longer than any number the writer makes
     r = r * 10 + (s[i] - '0');
   }
   *v = s[0] == '-' ? -r : r;

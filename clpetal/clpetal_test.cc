@@ -648,6 +648,7 @@ TEST(Checker, FindsBrokenFiles) {
       {"(a \"open)", "string not closed"},
       {"(a documentation\n|text (with ) brackets\n)", nullptr},
       {"(a id \"x\")", "without a number"},
+      {"(a id 16000000044444444444444)", "without a number"},
       {"", "no model"},
       {" \r\n", "no model"},
       {"(a) (b)", "after the end of the model"},
