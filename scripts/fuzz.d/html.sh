@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Bounded fuzz run of the HTML export's diagram page rebuild (host pages are outside input)
-# and of the site checker's page scanner, seeded with the templates and, when the native tree
-# is built, the host pages of the sample model. Fails on a crash or a sanitizer report.
+# Bounded fuzz run of the HTML export's diagram page rebuild (host pages are outside input),
+# of the site checker's page scanner and of the link target decoding, seeded with the templates
+# and, when the native tree is built, the host pages of the sample model. Fails on a crash, a
+# sanitizer report or a text that does not decode back from its URL encoding.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build/fuzz/html
