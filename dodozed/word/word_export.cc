@@ -35,15 +35,15 @@ Status FreshRangeAtEnd(WordDocument& doc, std::unique_ptr<WordRange>* range) {
   return (*range)->Collapse(kCollapseEnd);
 }
 
-Status WriteHeading(WordDocument& doc, const dodozed::TModelData& model) {
+Status WriteHeading(WordDocument& doc, const WordExportPlan& plan) {
   std::unique_ptr<WordRange> r;
   WORD_TRY(FreshRangeAtEnd(doc, &r));
-  WORD_TRY(r->SetText("Model " + model.ModelName()));
+  WORD_TRY(r->SetText("Model " + plan.model_name));
   WORD_TRY(r->SetFontSize(16));
   WORD_TRY(r->SetFontBold(true));
   WORD_TRY(r->InsertParagraphAfter());
   WORD_TRY(r->Collapse(kCollapseEnd));
-  WORD_TRY(r->SetText("Path: " + model.ModelPath()));
+  WORD_TRY(r->SetText("Path: " + plan.model_path));
   WORD_TRY(r->SetFontSize(10));
   WORD_TRY(r->SetFontItalic(true));
   WORD_TRY(r->InsertParagraphAfter());
@@ -90,8 +90,7 @@ Status WriteDiagramPage(WordDocument& doc, const WordExportEntry& e) {
 }
 
 // Steps 4 to 8, after Word was reached and made visible.
-Status WriteDocument(WordApplication& app, const dodozed::TModelData& model, const WordExportRequest& request,
-                     const std::vector<WordExportEntry>& entries) {
+Status WriteDocument(WordApplication& app, const WordExportRequest& request, const WordExportPlan& plan) {
   std::unique_ptr<WordDocument> doc;
   if (request.existing) {
     WORD_TRY(app.OpenDocument(request.document_path, &doc));
@@ -99,9 +98,9 @@ Status WriteDocument(WordApplication& app, const dodozed::TModelData& model, con
     WORD_TRY(app.AddDocument(&doc));
   }
   WORD_TRY(app.SetScreenUpdating(false));
-  WORD_TRY(WriteHeading(*doc, model));
-  for (const WordExportEntry& e : entries) WORD_TRY(WriteListEntry(*doc, e));
-  for (const WordExportEntry& e : entries) WORD_TRY(WriteDiagramPage(*doc, e));
+  WORD_TRY(WriteHeading(*doc, plan));
+  for (const WordExportEntry& e : plan.entries) WORD_TRY(WriteListEntry(*doc, e));
+  for (const WordExportEntry& e : plan.entries) WORD_TRY(WriteDiagramPage(*doc, e));
   return app.Complete();
 }
 
@@ -146,8 +145,11 @@ void MakeBookmarkNamesDistinct(std::vector<std::string>* names) {
 
 std::string PictureFile(const std::string& folder, int32_t isn) { return Fmt("%s\\%6.6d.wmf", folder, isn); }
 
-std::vector<WordExportEntry> PlanWordExport(const dodozed::TModelData& model, const std::string& picture_folder) {
-  std::vector<WordExportEntry> entries;
+WordExportPlan PlanWordExport(const dodozed::TModelData& model, const std::string& picture_folder) {
+  WordExportPlan plan;
+  plan.model_name = model.ModelName();
+  plan.model_path = model.ModelPath();
+  std::vector<WordExportEntry>& entries = plan.entries;
   std::vector<std::string> bookmarks;
   for (const dodozed::TDiagramData* d : WordExportDiagrams(model)) {
     WordExportEntry e;
@@ -160,13 +162,13 @@ std::vector<WordExportEntry> PlanWordExport(const dodozed::TModelData& model, co
   }
   MakeBookmarkNamesDistinct(&bookmarks);
   for (size_t i = 0; i < entries.size(); ++i) entries[i].bookmark = std::move(bookmarks[i]);
-  return entries;
+  return plan;
 }
 
 Status RunWordExport(const dodozed::TModelData& model, const WordExportRequest& request, WordConnector& word,
                      WordExportUi& ui) {
   ui.BeginWait();
-  std::vector<WordExportEntry> entries = PlanWordExport(model, request.picture_folder);
+  WordExportPlan plan = PlanWordExport(model, request.picture_folder);
 
   std::unique_ptr<WordApplication> app;
   WordSession session = WordSession::kStarted;
@@ -178,7 +180,7 @@ Status RunWordExport(const dodozed::TModelData& model, const WordExportRequest& 
                                                          : kWordSubstitute,
                   kStatusLevel);
     st = app->SetVisible(true);
-    if (st.ok()) st = WriteDocument(*app, model, request, entries);
+    if (st.ok()) st = WriteDocument(*app, request, plan);
   }
 
   // Always: screen updating back on, quit a Word that the export started, release it. An

@@ -42,7 +42,15 @@ struct WordExportEntry {
   std::string bookmark;
   std::string picture;
 };
-std::vector<WordExportEntry> PlanWordExport(const dodozed::TModelData& model, const std::string& picture_folder);
+
+/// The texts of the whole export, taken from the model before Word is reached: while Word is
+/// driven the program handles the host's messages, and a new transmission may empty the model.
+struct WordExportPlan {
+  std::string model_name;
+  std::string model_path;
+  std::vector<WordExportEntry> entries;
+};
+WordExportPlan PlanWordExport(const dodozed::TModelData& model, const std::string& picture_folder);
 
 /// What the export shows while it runs.
 class WordExportUi {

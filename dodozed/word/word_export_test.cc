@@ -204,5 +204,28 @@ TEST_F(ExportFixture, EqualBookmarkNamesLinkToTheirOwnPages) {
   EXPECT_EQ(links, marks);
 }
 
+// While Word is driven the program handles the host's messages: a reset in the middle empties
+// the model, and the export goes on with what it took from it.
+TEST_F(ExportFixture, AResetWhileWordIsDrivenChangesNothing) {
+  Add(42, 14, 1, "Order_Entry", 1, "OE");
+  RecordingWord plain;
+  std::vector<std::string> expected = Run(plain);
+
+  struct ResettingWord : WordConnector {
+    Status Connect(std::unique_ptr<WordApplication>* app, WordSession* session) override {
+      model->Clear();
+      model->SetModelName("Other");
+      return recorder.Connect(app, session);
+    }
+    dodozed::TModelData* model;
+    RecordingWord recorder;
+  } word;
+  word.model = &data.ModelData;
+  WordExportRequest req;
+  req.picture_folder = "C:\\pics";
+  ASSERT_TRUE(RunWordExport(data.ModelData, req, word, ui).ok());
+  EXPECT_EQ(word.recorder.lines(), expected);
+}
+
 }  // namespace
 }  // namespace talvo::word
