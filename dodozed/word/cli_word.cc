@@ -72,11 +72,16 @@ int RunWordCommand(int argc, char** argv) {
     }
     if (i + 1 >= argc) return Usage();
     std::string val = argv[++i];
-    if (opt == "--trace") trace = val;
-    else if (opt == "--out") out = val;
-    else if (opt == "--pictures") pictures = val;
-    else if (opt == "--existing") existing = val, has_existing = true;
-    else if (opt == "--fail-at") {
+    if (opt == "--trace") {
+      trace = val;
+    } else if (opt == "--out") {
+      out = val;
+    } else if (opt == "--pictures") {
+      pictures = val;
+    } else if (opt == "--existing") {
+      existing = val;
+      has_existing = true;
+    } else if (opt == "--fail-at") {
       if (!talvo::TryStrToInt(val, &fail_at) || fail_at < 1) return Usage();
     } else {
       return Usage();

@@ -175,13 +175,23 @@ std::string TextRun(const DocxItem& item) {
 std::string PictureRun(const DocxPicture& pic, const std::string& rel_id, int docpr_id) {
   std::string cx = std::to_string(pic.size.cx), cy = std::to_string(pic.size.cy), id = std::to_string(docpr_id);
   return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
-         "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
-         "<wp:docPr id=\"" + id + "\" name=\"Picture " + id + "\"/>"
+         "<wp:extent cx=\"" +
+         cx + "\" cy=\"" + cy +
+         "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
+         "<wp:docPr id=\"" +
+         id + "\" name=\"Picture " + id +
+         "\"/>"
          "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
          "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-         "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + Esc(pic.file_name) + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
-         "<pic:blipFill><a:blip r:embed=\"" + rel_id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-         "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy + "\"/></a:xfrm>"
+         "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" +
+         Esc(pic.file_name) +
+         "\"/><pic:cNvPicPr/></pic:nvPicPr>"
+         "<pic:blipFill><a:blip r:embed=\"" +
+         rel_id +
+         "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+         "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
+         cx + "\" cy=\"" + cy +
+         "\"/></a:xfrm>"
          "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
          "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }

@@ -75,12 +75,12 @@ class DocxDocument {
   std::string ParagraphsXml() const;
 
   ZipArchive zip_;
-  std::string main_part_;    // "word/document.xml"
-  std::string document_;     // its text
-  size_t insert_at_ = 0;     // where the appended paragraphs go
-  bool expand_body_ = false; // the body is an empty element "<w:body/>"; its "/>" is at insert_at_
-  std::string body_qname_;   // its qualified name, for the expansion
-  std::string ns_decls_;     // namespace declarations each appended paragraph needs
+  std::string main_part_;     // "word/document.xml"
+  std::string document_;      // its text
+  size_t insert_at_ = 0;      // where the appended paragraphs go
+  bool expand_body_ = false;  // the body is an empty element "<w:body/>"; its "/>" is at insert_at_
+  std::string body_qname_;    // its qualified name, for the expansion
+  std::string ns_decls_;      // namespace declarations each appended paragraph needs
   std::unordered_set<std::string> earlier_bookmarks_;  // upper case
   int next_bookmark_id_ = 1;
   int next_docpr_id_ = 1;

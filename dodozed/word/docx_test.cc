@@ -12,8 +12,8 @@
 #include "common/filesystem.h"
 #include "dodozed/word/substitute.h"
 #include "dodozed/word/test_fixture.h"
-#include "dodozed/word/word_export.h"
 #include "dodozed/word/wmf.h"
+#include "dodozed/word/word_export.h"
 #include "dodozed/word/xml.h"
 #include "dodozed/word/zip.h"
 
@@ -55,7 +55,8 @@ Body ReadBody(const std::string& xml) {
   while (sc.Next(&t)) {
     if (t.uri == kW && t.depth == 2 && t.kind != XmlTag::kEnd) b.children.push_back(t.local);
     if (t.uri == kW && t.local == "t" && t.kind == XmlTag::kStart) text_from = t.end;
-    if (t.uri == kW && t.local == "t" && t.kind == XmlTag::kEnd) b.texts.push_back(xml.substr(text_from, t.begin - text_from));
+    if (t.uri == kW && t.local == "t" && t.kind == XmlTag::kEnd)
+      b.texts.push_back(xml.substr(text_from, t.begin - text_from));
     if (t.kind == XmlTag::kEnd) continue;
     auto attr = [&t](const char* uri, const char* local) {
       const std::string* v = t.Attr(uri, local);
@@ -65,7 +66,8 @@ Body ReadBody(const std::string& xml) {
     if (t.uri == kW && t.local == "hyperlink") b.anchors.push_back(attr(kW, "anchor"));
     if (t.uri == kW && t.local == "br" && t.Attr(kW, "type") && *t.Attr(kW, "type") == "page") ++b.page_breaks;
     if (t.local == "inline") ++b.pictures;
-    if (t.local == "blip") b.embeds.push_back(attr("http://schemas.openxmlformats.org/officeDocument/2006/relationships", "embed"));
+    if (t.local == "blip")
+      b.embeds.push_back(attr("http://schemas.openxmlformats.org/officeDocument/2006/relationships", "embed"));
   }
   EXPECT_TRUE(sc.error().ok()) << sc.error().message();
   return b;
@@ -117,12 +119,9 @@ TEST(Zip, DamagedArchivesAreRefused) {
   size_t cd = v.U32(end + 16);
   size_t data = 30 + 17;
   const Case cases[] = {
-      {"encrypted", 8, true, 0x01, true},
-      {"unknown method", 10, true, 0x09, true},
-      {"size too large", 27, true, 0x7F, false},
-      {"crc", 16, true, 0x55, false},
-      {"packed data", 5, false, 0xFF, false},
-      {"64-bit size", 20, true, 0xFF, true},
+      {"encrypted", 8, true, 0x01, true},        {"unknown method", 10, true, 0x09, true},
+      {"size too large", 27, true, 0x7F, false}, {"crc", 16, true, 0x55, false},
+      {"packed data", 5, false, 0xFF, false},    {"64-bit size", 20, true, 0xFF, true},
   };
   for (const Case& c : cases) {
     std::string bad = good;
@@ -154,11 +153,13 @@ TEST(Zip, DamagedArchivesAreRefused) {
 }
 
 TEST(Xml, ScannerResolvesNamespacesAndRefusesBrokenText) {
-  XmlScanner sc("<?xml version=\"1.0\"?><!-- c --><x:a xmlns:x=\"urn:x\" k='1 &amp; 2'><b xmlns=\"urn:d\">"
-                "<![CDATA[<not/>]]><x:c x:v=\"&#x41;&#66;\"/></b></x:a>");
+  XmlScanner sc(
+      "<?xml version=\"1.0\"?><!-- c --><x:a xmlns:x=\"urn:x\" k='1 &amp; 2'><b xmlns=\"urn:d\">"
+      "<![CDATA[<not/>]]><x:c x:v=\"&#x41;&#66;\"/></b></x:a>");
   XmlTag t;
   std::vector<std::string> seen;
-  while (sc.Next(&t)) seen.push_back(std::to_string(t.depth) + t.uri + ":" + t.local + (t.kind == XmlTag::kEnd ? "/" : ""));
+  while (sc.Next(&t))
+    seen.push_back(std::to_string(t.depth) + t.uri + ":" + t.local + (t.kind == XmlTag::kEnd ? "/" : ""));
   EXPECT_TRUE(sc.error().ok()) << sc.error().message();
   EXPECT_THAT(seen, ElementsAre("0urn:x:a", "1urn:d:b", "2urn:x:c", "1urn:d:b/", "0urn:x:a/"));
 
@@ -190,7 +191,8 @@ TEST(Wmf, SizesFromTheHeader) {
   // Without the placeable header: no size of its own.
   ASSERT_TRUE(ReadWmfSize(Wmf(1440, 720, 1440).substr(22), &s).ok());
   EXPECT_EQ(s.cx, 16 * kEmuPerCm);
-  for (std::string bad : {std::string("GIF89a"), Wmf(0, 720, 1440), Wmf(1440, 720, 0), Wmf(1440, 720, 1440).substr(0, 30)})
+  for (std::string bad :
+       {std::string("GIF89a"), Wmf(0, 720, 1440), Wmf(1440, 720, 0), Wmf(1440, 720, 1440).substr(0, 30)})
     EXPECT_FALSE(ReadWmfSize(bad, &s).ok());
   WmfSize fit = FitInto({40 * kEmuPerCm, 10 * kEmuPerCm}, kMaxPictureSize);
   EXPECT_EQ(fit.cx, 16 * kEmuPerCm);
@@ -320,8 +322,8 @@ TEST_F(SubstituteFixture, OtherShapesOfExistingDocuments) {
        "<?xml version='1.0' encoding='utf-8'?><document xmlns=\"" + std::string(kW) + "\" xmlns:w=\"" +
            std::string(kW) +
            "\"><body><p><r><t>old</t></r></p><bookmarkStart w:id=\"7\" w:name=\"BP_Order_Entry\"/></body></document>"},
-      {"other prefix", "<ns0:document xmlns:ns0=\"" + std::string(kW) +
-                           "\"><ns0:body><ns0:p/><ns0:sectPr/></ns0:body></ns0:document>"},
+      {"other prefix",
+       "<ns0:document xmlns:ns0=\"" + std::string(kW) + "\"><ns0:body><ns0:p/><ns0:sectPr/></ns0:body></ns0:document>"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(fs.Write("C:\\docs\\x.docx", Package(c.main)).ok());
@@ -410,7 +412,7 @@ TEST(Substitute, UsesOutsideTheEndOfTheDocumentAreRefused) {
   ASSERT_TRUE(doc->Range(&b).ok());
   ASSERT_TRUE(b->Collapse(kCollapseEnd).ok());
   ASSERT_TRUE(b->SetText("two").ok());
-  EXPECT_FALSE(a->SetFontBold(true).ok());  // a is no longer at the end
+  EXPECT_FALSE(a->SetFontBold(true).ok());        // a is no longer at the end
   EXPECT_FALSE(b->InsertBreak(kPageBreak).ok());  // in place of "two"
   EXPECT_FALSE(b->Collapse(1).ok());
   ASSERT_TRUE(b->Collapse(kCollapseEnd).ok());

@@ -10,8 +10,7 @@ const char kWordDocPathKey[] = "Word Doc Path";
 const char kWordItemIndexKey[] = "Word Item Index";
 const char kExportFinished[] = "Export finished";
 
-TWordExportForm::TWordExportForm(dodozed::TDataModule1& data, FileSystem& fs, MessageBoxPort& box,
-                                 WordFormHost& host)
+TWordExportForm::TWordExportForm(dodozed::TDataModule1& data, FileSystem& fs, MessageBoxPort& box, WordFormHost& host)
     : data_(data), fs_(fs), box_(box), host_(host) {}
 
 void TWordExportForm::FormCreate(IniFile& ini) {

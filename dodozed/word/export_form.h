@@ -39,9 +39,9 @@ class WordFormHost {
 };
 
 /// Settings in the program's INI file, section "Export Parameters".
-extern const char kWordSection[];        // "Export Parameters"
-extern const char kWordDocPathKey[];     // "Word Doc Path"
-extern const char kWordItemIndexKey[];   // "Word Item Index"
+extern const char kWordSection[];       // "Export Parameters"
+extern const char kWordDocPathKey[];    // "Word Doc Path"
+extern const char kWordItemIndexKey[];  // "Word Item Index"
 
 class TWordExportForm : public WordExportUi {
  public:

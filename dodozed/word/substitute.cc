@@ -16,9 +16,9 @@ struct SubstituteWord::State {
   std::unique_ptr<DocxDocument> doc;
   std::string target;
   std::string saved_to;
-  uint64_t version = 0;  // counts additions at the document's end
+  uint64_t version = 0;                                         // counts additions at the document's end
   std::unordered_map<std::string, std::string> bookmark_names;  // upper-case request -> name used
-  std::unordered_set<std::string> taken;                         // upper case: names given out
+  std::unordered_set<std::string> taken;                        // upper case: names given out
 };
 
 namespace {
@@ -117,7 +117,8 @@ class SubstituteRange : public WordRange {
   }
 
   Status SetFontSize(int points) override {
-    if (points < 1 || points > 1638) return Status::Error("The font size " + std::to_string(points) + " is out of range.");
+    if (points < 1 || points > 1638)
+      return Status::Error("The font size " + std::to_string(points) + " is out of range.");
     return Format("Font.Size", [points](RunFormat& f) { f.half_points = points * 2; });
   }
   Status SetFontBold(bool on) override {
@@ -130,7 +131,8 @@ class SubstituteRange : public WordRange {
   Status AddHyperlink(const std::string& sub_address) override {
     Status st = Tail("Hyperlinks.Add");
     if (!st.ok()) return st;
-    if (!ValidBookmarkName(sub_address)) return Status::Error("Bad bookmark name \"" + sub_address + "\" for a hyperlink.");
+    if (!ValidBookmarkName(sub_address))
+      return Status::Error("Bad bookmark name \"" + sub_address + "\" for a hyperlink.");
     std::vector<DocxItem>& items = Items();
     bool has_text = false;
     for (size_t i = first_; i < end_; ++i) has_text |= items[i].kind == DocxItem::kText;
@@ -239,10 +241,10 @@ class SubstituteRange : public WordRange {
   }
 
   std::shared_ptr<State> s_;
-  bool whole_ = true;        // the whole document, as Document.Range gives it
-  size_t para_ = 0;          // otherwise: items [first_, end_) of paragraph para_
+  bool whole_ = true;  // the whole document, as Document.Range gives it
+  size_t para_ = 0;    // otherwise: items [first_, end_) of paragraph para_
   size_t first_ = 0, end_ = 0;
-  bool para_mark_ = false;   // and the mark of that paragraph (after InsertParagraphAfter)
+  bool para_mark_ = false;  // and the mark of that paragraph (after InsertParagraphAfter)
   uint64_t version_ = 0;
 };
 
@@ -283,8 +285,8 @@ class SubstituteApplication : public WordApplication {
     auto opened = std::make_unique<DocxDocument>();
     st = DocxDocument::Open(data, opened.get());
     if (!st.ok()) {
-      return Status::Error("Word is not installed, and the document \"" + path + "\" cannot be opened without it: " +
-                           st.message() + ".");
+      return Status::Error("Word is not installed, and the document \"" + path +
+                           "\" cannot be opened without it: " + st.message() + ".");
     }
     s_->doc = std::move(opened);
     s_->target = s_->save_as.empty() ? path : s_->save_as;

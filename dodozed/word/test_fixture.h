@@ -27,7 +27,7 @@ inline std::string TestWmf(int w, int h, int inch) {
   PutU16(&out, 0);      // objects
   PutU32(&out, 3);      // largest record
   PutU16(&out, 0);
-  PutU32(&out, 3);      // the end record
+  PutU32(&out, 3);  // the end record
   PutU16(&out, 0);
   return out;
 }

@@ -24,9 +24,9 @@ bool IsBookmarkChar(char c) {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Stops at the first failed call: every step below is a run of calls on one range.
-#define WORD_TRY(call)             \
-  do {                             \
-    Status word_try_status = call; \
+#define WORD_TRY(call)                                 \
+  do {                                                 \
+    Status word_try_status = call;                     \
     if (!word_try_status.ok()) return word_try_status; \
   } while (false)
 

@@ -64,9 +64,9 @@ class WordExportUi {
 };
 
 struct WordExportRequest {
-  bool existing = false;      // "Existing Document" (else "New Document")
-  std::string document_path;  // the existing document
-  std::string picture_folder; // where the diagram pictures are
+  bool existing = false;       // "Existing Document" (else "New Document")
+  std::string document_path;   // the existing document
+  std::string picture_folder;  // where the diagram pictures are
 };
 
 /// Status texts of the connection.

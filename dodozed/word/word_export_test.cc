@@ -1,9 +1,9 @@
 #include "dodozed/word/word_export.h"
 
-#include <algorithm>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "dodozed/word/recorder.h"
 #include "dodozed/word/test_fixture.h"
@@ -39,10 +39,19 @@ struct ExportFixture : ::testing::Test, testing::ModelFixture {
   NullUi ui;
 };
 
-const std::vector<std::string> kHeading = {
-    "Range", "Collapse 0", "Text=Model Orders", "Font.Size=16", "Font.Bold=true", "InsertParagraphAfter",
-    "Collapse 0", "Text=Path: C:\\models\\orders", "Font.Size=10", "Font.Italic=true", "InsertParagraphAfter",
-    "Collapse 0", "InsertParagraphAfter"};
+const std::vector<std::string> kHeading = {"Range",
+                                           "Collapse 0",
+                                           "Text=Model Orders",
+                                           "Font.Size=16",
+                                           "Font.Bold=true",
+                                           "InsertParagraphAfter",
+                                           "Collapse 0",
+                                           "Text=Path: C:\\models\\orders",
+                                           "Font.Size=10",
+                                           "Font.Italic=true",
+                                           "InsertParagraphAfter",
+                                           "Collapse 0",
+                                           "InsertParagraphAfter"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -128,14 +137,12 @@ TEST_F(ExportFixture, NewDocumentCallSequence) {
        "Font.Bold=false", "Collapse 0", "InsertParagraphAfter"},
       {"Range", "Collapse 0", "Text=Organizational Diagram ", "Font.Bold=false", "Font.Size=10", "Collapse 0",
        "Text=Sales", "Font.Bold=true", "Hyperlinks.Add ORG_Sales", "Collapse 0", "InsertParagraphAfter"},
-      {"Range", "Collapse 0", "InsertBreak 7", "Collapse 0", "Bookmarks.Add BP_Order_Entry",
-       "Text=Business Process ", "Font.Size=14", "Font.Bold=true", "Collapse 0", "Text=Order Entry",
-       "Font.Size=14", "Font.Italic=true", "Collapse 0", "InsertParagraphAfter", "Collapse 0",
-       "InlineShapes.AddPicture C:\\pics\\000042.wmf"},
-      {"Range", "Collapse 0", "InsertBreak 7", "Collapse 0", "Bookmarks.Add ORG_Sales",
-       "Text=Organizational Diagram ", "Font.Size=14", "Font.Bold=true", "Collapse 0", "Text=Sales",
-       "Font.Size=14", "Font.Italic=true", "Collapse 0", "InsertParagraphAfter", "Collapse 0",
-       "InlineShapes.AddPicture C:\\pics\\000044.wmf"},
+      {"Range", "Collapse 0", "InsertBreak 7", "Collapse 0", "Bookmarks.Add BP_Order_Entry", "Text=Business Process ",
+       "Font.Size=14", "Font.Bold=true", "Collapse 0", "Text=Order Entry", "Font.Size=14", "Font.Italic=true",
+       "Collapse 0", "InsertParagraphAfter", "Collapse 0", "InlineShapes.AddPicture C:\\pics\\000042.wmf"},
+      {"Range", "Collapse 0", "InsertBreak 7", "Collapse 0", "Bookmarks.Add ORG_Sales", "Text=Organizational Diagram ",
+       "Font.Size=14", "Font.Bold=true", "Collapse 0", "Text=Sales", "Font.Size=14", "Font.Italic=true", "Collapse 0",
+       "InsertParagraphAfter", "Collapse 0", "InlineShapes.AddPicture C:\\pics\\000044.wmf"},
       {"ScreenUpdating=true", "Quit", "Release"},
   });
   EXPECT_THAT(lines, ElementsAreArray(expected));
@@ -148,9 +155,10 @@ TEST_F(ExportFixture, ExistingDocumentWithWordRunningAndNoDiagram) {
   RecordingWord word(/*word_running=*/true);
   std::vector<std::string> lines = Run(word, /*existing=*/true);
   // Only the heading; Word stays running (no Quit) and is released.
-  EXPECT_THAT(lines, ElementsAreArray(Join({{"Visible=true", "Documents.Open C:\\docs\\old.docx", "ScreenUpdating=false"},
-                                            kHeading,
-                                            {"ScreenUpdating=true", "Release"}})));
+  EXPECT_THAT(lines,
+              ElementsAreArray(Join({{"Visible=true", "Documents.Open C:\\docs\\old.docx", "ScreenUpdating=false"},
+                                     kHeading,
+                                     {"ScreenUpdating=true", "Release"}})));
   EXPECT_THAT(ui.statuses, ElementsAre("Word is already active"));
 }
 

@@ -7,10 +7,10 @@ namespace talvo::word {
 namespace {
 
 // Code points of the bytes 0x80..0x9F in code page 1252.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void PutUtf8(std::string* out, uint32_t cp) {
   if (cp < 0x80) {
@@ -47,6 +47,19 @@ void SplitName(const std::string& q, std::string* prefix, std::string* local) {
   }
 }
 
+// The character of one of XML's five named entities.
+bool NamedEntity(std::string_view ref, char* ch) {
+  static const std::pair<std::string_view, char> kNamed[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& [entity, c] : kNamed) {
+    if (ref == entity) {
+      *ch = c;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Replaces the references of an attribute value; false for an unknown or broken one.
 bool Unescape(std::string_view in, std::string* out) {
   out->clear();
@@ -59,18 +72,16 @@ bool Unescape(std::string_view in, std::string* out) {
     size_t semi = in.find(';', i);
     if (semi == std::string_view::npos || semi - i > 12) return false;
     std::string_view ref = in.substr(i + 1, semi - i - 1);
-    if (ref == "lt") out->push_back('<');
-    else if (ref == "gt") out->push_back('>');
-    else if (ref == "amp") out->push_back('&');
-    else if (ref == "quot") out->push_back('"');
-    else if (ref == "apos") out->push_back('\'');
-    else if (ref.size() > 1 && ref[0] == '#') {
+    char named = 0;
+    if (NamedEntity(ref, &named)) {
+      out->push_back(named);
+    } else if (ref.size() > 1 && ref[0] == '#') {
       bool hex = ref[1] == 'x';
       std::string_view digits = ref.substr(hex ? 2 : 1);
       if (digits.empty()) return false;
       uint32_t cp = 0;
       for (char c : digits) {
-        int d = c >= '0' && c <= '9' ? c - '0'
+        int d = c >= '0' && c <= '9'          ? c - '0'
                 : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                               : -1;
@@ -228,8 +239,10 @@ bool XmlScanner::Next(XmlTag* tag) {
 
     scopes_.push_back(bindings_.size());
     for (const auto& [name, value] : raw) {
-      if (name == "xmlns") bindings_.emplace_back("", value);
-      else if (name.compare(0, 6, "xmlns:") == 0) bindings_.emplace_back(name.substr(6), value);
+      if (name == "xmlns")
+        bindings_.emplace_back("", value);
+      else if (name.compare(0, 6, "xmlns:") == 0)
+        bindings_.emplace_back(name.substr(6), value);
     }
     for (auto& [name, value] : raw) {
       if (name == "xmlns" || name.compare(0, 6, "xmlns:") == 0) continue;

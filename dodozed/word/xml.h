@@ -58,8 +58,8 @@ class XmlScanner {
   size_t at_ = 0;
   Status error_;
   std::vector<std::pair<std::string, std::string>> bindings_;  // prefix, uri
-  std::vector<size_t> scopes_;                                  // bindings_ size per open element
-  std::vector<std::string> open_;                               // qualified names of open elements
+  std::vector<size_t> scopes_;                                 // bindings_ size per open element
+  std::vector<std::string> open_;                              // qualified names of open elements
   bool seen_root_ = false;
 };
 

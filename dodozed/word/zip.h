@@ -19,8 +19,8 @@ struct ZipEntry {
   uint16_t time = 0;    // DOS time and date
   uint16_t date = 0x21;
   uint32_t crc = 0;
-  uint32_t size = 0;    // uncompressed
-  std::string raw;      // the bytes as stored
+  uint32_t size = 0;  // uncompressed
+  std::string raw;    // the bytes as stored
 };
 
 class ZipArchive {

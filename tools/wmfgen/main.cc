@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   for (int32_t i = 1; i <= model.Count(); ++i) {
     const dodozed::TDiagramData* d = model.GetDiagram(i);
     if (!d->HasPicture()) continue;
-    uint32_t fill = d->DiagramType == 14 ? wmfgen::Rgb(255, 244, 200)
+    uint32_t fill = d->DiagramType == 14   ? wmfgen::Rgb(255, 244, 200)
                     : d->DiagramType == 18 ? wmfgen::Rgb(210, 228, 255)
                                            : wmfgen::Rgb(214, 240, 214);
     std::string title = d->GetLongTypeName() + " " + dodozed::UnderscoreToSpace(d->GetName());

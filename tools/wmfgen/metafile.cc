@@ -42,7 +42,7 @@ Metafile::Metafile(int width, int height) : width_(width), height_(height) {
   Record(kSetMapMode, {8});  // MM_ANISOTROPIC: the window below maps onto the picture's box
   Record(kSetWindowOrg, {0, 0});
   Record(kSetWindowExt, {W(height), W(width)});
-  Record(kSetBkMode, {1, 0});  // TRANSPARENT
+  Record(kSetBkMode, {1, 0});     // TRANSPARENT
   Record(kSetTextAlign, {0, 0});  // TA_TOP | TA_LEFT
   Record(kSetTextColor, {Lo(Rgb(0, 0, 0)), Hi(Rgb(0, 0, 0))});
   Record(kCreatePen, {0, 20, 0, Lo(Rgb(40, 40, 40)), Hi(Rgb(40, 40, 40))});  // solid, 20 units wide
@@ -55,14 +55,15 @@ Metafile::Metafile(int width, int height) : width_(width), height_(height) {
 
 void Metafile::Font(int height, bool bold) {
   std::vector<uint16_t> p = {W(-height), 0, 0, 0, W(bold ? 700 : 400),
-                             0,         // italic, underline
-                             0,         // strike-out, ANSI character set
-                             0,         // output and clip precision
-                             0x2200};   // default quality; variable pitch, Swiss family
+                             0,        // italic, underline
+                             0,        // strike-out, ANSI character set
+                             0,        // output and clip precision
+                             0x2200};  // default quality; variable pitch, Swiss family
   std::string face = "Arial";
   face.resize(32, '\0');
   for (size_t i = 0; i < face.size(); i += 2)
-    p.push_back(static_cast<uint16_t>(static_cast<unsigned char>(face[i]) | (static_cast<unsigned char>(face[i + 1]) << 8)));
+    p.push_back(
+        static_cast<uint16_t>(static_cast<unsigned char>(face[i]) | (static_cast<unsigned char>(face[i + 1]) << 8)));
   Record(kCreateFont, p);
 }
 
@@ -113,8 +114,8 @@ std::string Metafile::Bytes() const {
   for (uint16_t v : placeable) sum ^= v;
   placeable.push_back(sum);
   for (uint16_t v : placeable) Put16(&out, v);
-  std::vector<uint16_t> header = {1, 9, 0x0300, Lo(words), Hi(words), 5, Lo(std::max<uint32_t>(max_record_, 3)),
-                                  Hi(max_record_), 0};
+  std::vector<uint16_t> header = {
+      1, 9, 0x0300, Lo(words), Hi(words), 5, Lo(std::max<uint32_t>(max_record_, 3)), Hi(max_record_), 0};
   for (uint16_t v : header) Put16(&out, v);
   for (uint16_t v : body) Put16(&out, v);
   return out;
@@ -142,7 +143,8 @@ std::string DiagramPicture(const std::string& title, const std::vector<std::stri
     m.Box(x, y, x + box_w, y + box_h, fill);
     m.Text(x + 80, y + (box_h - Metafile::kLabelHeight) / 2, labels[i].substr(0, 28), false);
   }
-  if (labels.size() > shown) m.Text(margin, height - 2 * margin, "(" + std::to_string(labels.size() - shown) + " more)", false);
+  if (labels.size() > shown)
+    m.Text(margin, height - 2 * margin, "(" + std::to_string(labels.size() - shown) + " more)", false);
   return m.Bytes();
 }
 

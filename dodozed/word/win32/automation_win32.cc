@@ -1,8 +1,8 @@
 #include "dodozed/word/win32/automation_win32.h"
 
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -81,12 +81,37 @@ struct Arg {
   IDispatch* obj = nullptr;
 
   static Arg Missing() { return Arg(); }
-  static Arg Bool(bool v) { Arg a; a.kind = kBool; a.b = v; return a; }
-  static Arg Int(int v) { Arg a; a.kind = kInt; a.i = v; return a; }
+  static Arg Bool(bool v) {
+    Arg a;
+    a.kind = kBool;
+    a.b = v;
+    return a;
+  }
+  static Arg Int(int v) {
+    Arg a;
+    a.kind = kInt;
+    a.i = v;
+    return a;
+  }
   // A variant holding the number, passed by reference.
-  static Arg IntByRef(int v) { Arg a; a.kind = kIntByRef; a.i = v; return a; }
-  static Arg Text(std::string v) { Arg a; a.kind = kText; a.text = std::move(v); return a; }
-  static Arg Object(IDispatch* v) { Arg a; a.kind = kObject; a.obj = v; return a; }
+  static Arg IntByRef(int v) {
+    Arg a;
+    a.kind = kIntByRef;
+    a.i = v;
+    return a;
+  }
+  static Arg Text(std::string v) {
+    Arg a;
+    a.kind = kText;
+    a.text = std::move(v);
+    return a;
+  }
+  static Arg Object(IDispatch* v) {
+    Arg a;
+    a.kind = kObject;
+    a.obj = v;
+    return a;
+  }
 };
 
 Status CallError(const std::string& what, HRESULT hr, EXCEPINFO* ei) {
@@ -166,8 +191,10 @@ Status Call(IDispatch* obj, const std::string& what, const wchar_t* member, WORD
   hr = obj->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp,
                    (flags & DISPATCH_PROPERTYPUT) ? nullptr : (result ? result : &ignored.v), &ei, &arg_err);
   for (VARIANT& y : v) {
-    if (y.vt == VT_DISPATCH) y.vt = VT_EMPTY;
-    else VariantClear(&y);
+    if (y.vt == VT_DISPATCH)
+      y.vt = VT_EMPTY;
+    else
+      VariantClear(&y);
   }
   for (VARIANT& y : inner) VariantClear(&y);
   if (FAILED(hr)) return CallError(what, hr, &ei);
@@ -175,8 +202,8 @@ Status Call(IDispatch* obj, const std::string& what, const wchar_t* member, WORD
 }
 
 // Calls a member that answers an object.
-Status GetMember(IDispatch* obj, const std::string& what, const wchar_t* member, WORD flags, const std::vector<Arg>& args,
-                 Disp* out) {
+Status GetMember(IDispatch* obj, const std::string& what, const wchar_t* member, WORD flags,
+                 const std::vector<Arg>& args, Disp* out) {
   Var r;
   Status st = Call(obj, what, member, flags, args, &r.v);
   if (!st.ok()) return st;

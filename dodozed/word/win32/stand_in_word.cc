@@ -4,9 +4,9 @@
 // environment variable TALVO_WORD_TRACE, in the words of `dodozed-cli word --trace`. A call
 // whose arguments are not what Word expects is written as "BAD ..." and answered with an error.
 // The test registers it for the program identifier in its own Wine prefix only.
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -59,16 +59,26 @@ struct Member {
 };
 
 const Member kMembers[] = {
-    {Kind::kApplication, L"Visible", 1},      {Kind::kApplication, L"ScreenUpdating", 2},
-    {Kind::kApplication, L"Documents", 3},    {Kind::kApplication, L"Quit", 4},
-    {Kind::kDocuments, L"Add", 1},            {Kind::kDocuments, L"Open", 2},
-    {Kind::kDocument, L"Range", 1},           {Kind::kRange, L"Collapse", 1},
-    {Kind::kRange, L"InsertBreak", 2},        {Kind::kRange, L"InsertParagraphAfter", 3},
-    {Kind::kRange, L"Text", 4},               {Kind::kRange, L"Font", 5},
-    {Kind::kRange, L"Hyperlinks", 6},         {Kind::kRange, L"Bookmarks", 7},
-    {Kind::kRange, L"InlineShapes", 8},       {Kind::kFont, L"Size", 1},
-    {Kind::kFont, L"Bold", 2},                {Kind::kFont, L"Italic", 3},
-    {Kind::kHyperlinks, L"Add", 1},           {Kind::kBookmarks, L"Add", 1},
+    {Kind::kApplication, L"Visible", 1},
+    {Kind::kApplication, L"ScreenUpdating", 2},
+    {Kind::kApplication, L"Documents", 3},
+    {Kind::kApplication, L"Quit", 4},
+    {Kind::kDocuments, L"Add", 1},
+    {Kind::kDocuments, L"Open", 2},
+    {Kind::kDocument, L"Range", 1},
+    {Kind::kRange, L"Collapse", 1},
+    {Kind::kRange, L"InsertBreak", 2},
+    {Kind::kRange, L"InsertParagraphAfter", 3},
+    {Kind::kRange, L"Text", 4},
+    {Kind::kRange, L"Font", 5},
+    {Kind::kRange, L"Hyperlinks", 6},
+    {Kind::kRange, L"Bookmarks", 7},
+    {Kind::kRange, L"InlineShapes", 8},
+    {Kind::kFont, L"Size", 1},
+    {Kind::kFont, L"Bold", 2},
+    {Kind::kFont, L"Italic", 3},
+    {Kind::kHyperlinks, L"Add", 1},
+    {Kind::kBookmarks, L"Add", 1},
     {Kind::kInlineShapes, L"AddPicture", 1},
 };
 
@@ -122,14 +132,15 @@ class Object : public IDispatch {
     return DISP_E_UNKNOWNNAME;
   }
 
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
     if (!params) return E_INVALIDARG;
     // Arguments in their order (the dispatch arguments come reversed).
     std::vector<const VARIANT*> args;
     for (UINT i = params->cArgs; i-- > 0;) args.push_back(Value(&params->rgvarg[i]));
     bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
-    if (put && (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)) return Bad("put without its named argument");
+    if (put && (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
+      return Bad("put without its named argument");
     if (!put && params->cNamedArgs != 0) return Bad("named arguments");
     bool method = (flags & DISPATCH_METHOD) != 0;
     bool get = (flags & DISPATCH_PROPERTYGET) != 0;
@@ -153,14 +164,16 @@ class Object : public IDispatch {
         if ((id == 1 || id == 2) && method && args.size() == 1 && args[0]->vt == VT_I4)
           return Done(std::string(id == 1 ? "Collapse " : "InsertBreak ") + std::to_string(args[0]->lVal));
         if (id == 3 && method && args.empty()) return Done("InsertParagraphAfter");
-        if (id == 4 && put && args.size() == 1 && args[0]->vt == VT_BSTR) return Done("Text=" + Narrow(args[0]->bstrVal));
+        if (id == 4 && put && args.size() == 1 && args[0]->vt == VT_BSTR)
+          return Done("Text=" + Narrow(args[0]->bstrVal));
         if (id >= 5 && id <= 8 && get && args.empty()) {
           const Kind kinds[] = {Kind::kFont, Kind::kHyperlinks, Kind::kBookmarks, Kind::kInlineShapes};
           return Answer(kinds[id - 5], result);
         }
         break;
       case Kind::kFont:
-        if (id == 1 && put && args.size() == 1 && args[0]->vt == VT_I4) return Done("Font.Size=" + std::to_string(args[0]->lVal));
+        if (id == 1 && put && args.size() == 1 && args[0]->vt == VT_I4)
+          return Done("Font.Size=" + std::to_string(args[0]->lVal));
         if (id == 2 && put) return PutBool("Font.Bold=", args);
         if (id == 3 && put) return PutBool("Font.Italic=", args);
         break;
@@ -172,7 +185,8 @@ class Object : public IDispatch {
           return Done("Hyperlinks.Add " + Narrow(args[2]->bstrVal));
         break;
       case Kind::kBookmarks:
-        if (id == 1 && method && args.size() == 1 && args[0]->vt == VT_BSTR) return Done("Bookmarks.Add " + Narrow(args[0]->bstrVal));
+        if (id == 1 && method && args.size() == 1 && args[0]->vt == VT_BSTR)
+          return Done("Bookmarks.Add " + Narrow(args[0]->bstrVal));
         break;
       case Kind::kInlineShapes:
         // FileName, LinkToFile, SaveWithDocument, Range.
@@ -240,8 +254,10 @@ class Factory : public IClassFactory {
     return hr;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) InterlockedIncrement(&g_locks);
-    else InterlockedDecrement(&g_locks);
+    if (lock)
+      InterlockedIncrement(&g_locks);
+    else
+      InterlockedDecrement(&g_locks);
     return S_OK;
   }
 };

@@ -119,7 +119,8 @@ void PrintDialog(HWND dlg) {
   std::printf("group: %s\n", Text(GetDlgItem(dlg, IDC_RADIOGROUP1)).c_str());
   std::printf("items: %s | %s\n", Text(GetDlgItem(dlg, IDC_RADIO_NEW)).c_str(),
               Text(GetDlgItem(dlg, IDC_RADIO_EXISTING)).c_str());
-  std::printf("item: %d\n", SendMessageA(GetDlgItem(dlg, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+  std::printf("item: %d\n",
+              SendMessageA(GetDlgItem(dlg, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
   std::printf("path: %s\n", Text(GetDlgItem(dlg, IDC_EDITWORDDOCPATH)).c_str());
   std::printf("path enabled: %d\n", IsWindowEnabled(GetDlgItem(dlg, IDC_EDITWORDDOCPATH)) ? 1 : 0);
   std::printf("select: %s %d\n", Text(GetDlgItem(dlg, IDC_BTNSELECTWORDDOC)).c_str(),
@@ -139,7 +140,8 @@ void ChooseItem(HWND dlg, bool existing) {
 int Export(DWORD pid, HWND dlg, bool existing, const std::string& arg) {
   ChooseItem(dlg, existing);
   std::printf("path enabled after choosing: %d\n", IsWindowEnabled(GetDlgItem(dlg, IDC_EDITWORDDOCPATH)) ? 1 : 0);
-  if (existing) SendMessageA(GetDlgItem(dlg, IDC_EDITWORDDOCPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg.c_str()));
+  if (existing)
+    SendMessageA(GetDlgItem(dlg, IDC_EDITWORDDOCPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg.c_str()));
   Click(dlg, IDC_BTNSTARTWORDEXPORT);
 
   bool finished = false, error = false;
@@ -158,8 +160,10 @@ int Export(DWORD pid, HWND dlg, bool existing, const std::string& arg) {
       std::string text = StaticTexts(w);
       std::printf("box: %s: %s\n", Text(w).c_str(), text.c_str());
       std::printf("status at box: %s\n", Text(GetDlgItem(dlg, IDC_STATUSBAR1)).c_str());
-      if (text.find("Export finished") != std::string::npos) finished = true;
-      else error = true;
+      if (text.find("Export finished") != std::string::npos)
+        finished = true;
+      else
+        error = true;
       Click(w, IDOK);
       WaitGone(w, 10000);
     }
@@ -215,16 +219,17 @@ int main(int argc, char** argv) {
   if (mode == "ppt") {
     HWND ppt = FindWindowA(nullptr, "Export Model to PowerPoint");
     if (!ppt) return Fail("no PowerPoint dialog");
-    std::printf("ppt: visible=%d item=%d path enabled=%d select enabled=%d status bar=%d\n", IsWindowVisible(ppt) ? 1 : 0,
-                SendMessageA(GetDlgItem(ppt, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0,
-                IsWindowEnabled(GetDlgItem(ppt, IDC_EDITWORDDOCPATH)) ? 1 : 0,
-                IsWindowEnabled(GetDlgItem(ppt, IDC_BTNSELECTWORDDOC)) ? 1 : 0,
-                GetDlgItem(ppt, IDC_STATUSBAR1) ? 1 : 0);
+    std::printf(
+        "ppt: visible=%d item=%d path enabled=%d select enabled=%d status bar=%d\n", IsWindowVisible(ppt) ? 1 : 0,
+        SendMessageA(GetDlgItem(ppt, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0,
+        IsWindowEnabled(GetDlgItem(ppt, IDC_EDITWORDDOCPATH)) ? 1 : 0,
+        IsWindowEnabled(GetDlgItem(ppt, IDC_BTNSELECTWORDDOC)) ? 1 : 0, GetDlgItem(ppt, IDC_STATUSBAR1) ? 1 : 0);
     return 0;
   }
   bool export_mode = mode == "export" && argc >= 3;
   if (!(export_mode || (mode == "select" && argc == 4)))
-    return Fail("usage: dodozed_word_wine_driver export new [SAVE_AS] | export existing PATH | select START CHOSEN | ppt");
+    return Fail(
+        "usage: dodozed_word_wine_driver export new [SAVE_AS] | export existing PATH | select START CHOSEN | ppt");
   HWND dlg = OpenWordDialog(main, pid);
   if (!dlg) return Fail("the dialog \"Export to Word\" did not open");
   PrintDialog(dlg);

@@ -108,9 +108,7 @@ struct WordExportDialog::Impl {
 
   INT_PTR Handle(UINT msg, WPARAM wp) {
     switch (msg) {
-      case WM_INITDIALOG:
-        Init();
-        return TRUE;
+      case WM_INITDIALOG: Init(); return TRUE;
       case WM_COMMAND:
         switch (LOWORD(wp)) {
           case IDC_RADIO_NEW:
@@ -166,7 +164,8 @@ struct WordExportDialog::Impl {
       SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
     }
 
-    CheckRadioButton(hwnd, IDC_RADIO_NEW, IDC_RADIO_EXISTING, form.RadioGroup1 == 1 ? IDC_RADIO_EXISTING : IDC_RADIO_NEW);
+    CheckRadioButton(hwnd, IDC_RADIO_NEW, IDC_RADIO_EXISTING,
+                     form.RadioGroup1 == 1 ? IDC_RADIO_EXISTING : IDC_RADIO_NEW);
     SetDlgItemTextA(hwnd, IDC_EDITWORDDOCPATH, form.editWordDocPath.c_str());
     ShowEnabled();
   }
@@ -226,7 +225,10 @@ namespace {
 
 INT_PTR CALLBACK PptProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_INITDIALOG) {
-    CheckRadioButton(dlg, IDC_RADIO_NEW, IDC_RADIO_EXISTING, IDC_RADIO_EXISTING);
+    TPPTExportForm form;
+    CheckRadioButton(dlg, IDC_RADIO_NEW, IDC_RADIO_EXISTING, form.RadioGroup1 == 1 ? IDC_RADIO_EXISTING : IDC_RADIO_NEW);
+    EnableWindow(GetDlgItem(dlg, IDC_EDITWORDDOCPATH), form.editWordDocPathEnabled);
+    EnableWindow(GetDlgItem(dlg, IDC_BTNSELECTWORDDOC), form.btnSelectWordDocEnabled);
     return TRUE;
   }
   return FALSE;
