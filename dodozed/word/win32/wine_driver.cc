@@ -12,7 +12,7 @@
 // error box came and the dialog stayed open (the driver then closes it); 1 otherwise.
 // "select" types START into the path field, presses "Select", prints the open dialog's title,
 // chooses CHOSEN there and prints the field ("path: ...").
-// "ppt" prints the state of the hidden PowerPoint dialog.
+// Every mode first prints the state of the hidden PowerPoint dialog ("ppt" only that).
 #include <windows.h>
 
 #include <cstdio>
@@ -216,16 +216,14 @@ int main(int argc, char** argv) {
   DWORD pid = 0;
   GetWindowThreadProcessId(main, &pid);
 
-  if (mode == "ppt") {
-    HWND ppt = FindWindowA(nullptr, "Export Model to PowerPoint");
-    if (!ppt) return Fail("no PowerPoint dialog");
-    std::printf(
-        "ppt: visible=%d item=%d path enabled=%d select enabled=%d status bar=%d\n", IsWindowVisible(ppt) ? 1 : 0,
-        SendMessageA(GetDlgItem(ppt, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0,
-        IsWindowEnabled(GetDlgItem(ppt, IDC_EDITWORDDOCPATH)) ? 1 : 0,
-        IsWindowEnabled(GetDlgItem(ppt, IDC_BTNSELECTWORDDOC)) ? 1 : 0, GetDlgItem(ppt, IDC_STATUSBAR1) ? 1 : 0);
-    return 0;
-  }
+  // The hidden PowerPoint dialog, before anything else.
+  HWND ppt = FindWindowA(nullptr, "Export Model to PowerPoint");
+  if (!ppt) return Fail("no PowerPoint dialog");
+  std::printf("ppt: visible=%d item=%d path enabled=%d select enabled=%d status bar=%d\n", IsWindowVisible(ppt) ? 1 : 0,
+              SendMessageA(GetDlgItem(ppt, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0,
+              IsWindowEnabled(GetDlgItem(ppt, IDC_EDITWORDDOCPATH)) ? 1 : 0,
+              IsWindowEnabled(GetDlgItem(ppt, IDC_BTNSELECTWORDDOC)) ? 1 : 0, GetDlgItem(ppt, IDC_STATUSBAR1) ? 1 : 0);
+  if (mode == "ppt") return 0;
   bool export_mode = mode == "export" && argc >= 3;
   if (!(export_mode || (mode == "select" && argc == 4)))
     return Fail(

@@ -30,9 +30,22 @@ done
 
 work=$(mktemp -d /tmp/dodozed-word-wine.XXXXXX)
 app_pid=
+registered=
+# One start of Wine's reg for each change of the registry (starts are slow under qemu).
+reg_import() {
+  printf '%s\r\n' "$@" >"$work/reg.reg"
+  "$wine" reg import "$(winpath "$work/reg.reg")" >/dev/null 2>&1
+}
+register() {
+  local dll
+  dll=$(winpath "$stand_in")
+  reg_import REGEDIT4 "" "[HKEY_CLASSES_ROOT\\Word.Application\\CLSID]" "@=\"$clsid\"" "" \
+    "[HKEY_CLASSES_ROOT\\CLSID\\$clsid\\InprocServer32]" "@=\"${dll//\\/\\\\}\"" '"ThreadingModel"="Apartment"'
+  registered=1
+}
 unregister() {
-  "$wine" reg delete 'HKCR\Word.Application' /f >/dev/null 2>&1 || true
-  "$wine" reg delete "HKCR\\CLSID\\$clsid" /f >/dev/null 2>&1 || true
+  reg_import REGEDIT4 "" "[-HKEY_CLASSES_ROOT\\Word.Application]" "[-HKEY_CLASSES_ROOT\\CLSID\\$clsid]" || true
+  registered=
 }
 stop_app() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
@@ -44,7 +57,7 @@ stop_app() {
 }
 cleanup() {
   stop_app
-  unregister
+  if [ -n "$registered" ]; then unregister; fi
   rm -rf "$work" "$pictures" "$docs"
 }
 trap cleanup EXIT
@@ -63,9 +76,7 @@ mkdir -p "$docs"
 "$native_bin/dodozed-cli" word "$capture" --out "$work/cli.docx" --pictures "$pictures" 2>/dev/null || fail "dodozed-cli word --out"
 
 # The stand-in Word, registered in this prefix only.
-"$wine" reg add 'HKCR\Word.Application\CLSID' /ve /d "$clsid" /f >/dev/null 2>&1
-"$wine" reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /ve /d "$(winpath "$stand_in")" /f >/dev/null 2>&1
-"$wine" reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel /d Apartment /f >/dev/null 2>&1
+register
 
 mkdir -p "$work/app"
 cp "$win/dist/dodozed.exe" "$work/app/"
@@ -74,12 +85,10 @@ app_pid=$!
 run "$main_driver" wait >/dev/null || fail "the main window did not come up"
 run "$hostsim" copydata "$(winpath "$capture")" || fail "hostsim"
 
-run "$driver" ppt | tee "$work/ppt.txt"
-grep -qx "ppt: visible=0 item=1 path enabled=0 select enabled=0 status bar=0" "$work/ppt.txt" || fail "the PowerPoint dialog"
-
 # Word (the stand-in), new document.
 run "$driver" export new | tee "$work/new.txt" || fail "export into a new document with Word"
-for line in "caption: Export to Word" "group: Export into ... " "items: New Document | Existing Document" "item: 0" \
+for line in "ppt: visible=0 item=1 path enabled=0 select enabled=0 status bar=0" \
+  "caption: Export to Word" "group: Export into ... " "items: New Document | Existing Document" "item: 0" \
   "path enabled: 0" "select: Select 0" "buttons: Start Export | Close" \
   "box: TALVO Model Exporter: Export finished" "status at box: Word started"; do
   grep -qxF "$line" "$work/new.txt" || fail "dialog: no \"$line\""
