@@ -80,7 +80,9 @@ std::string Append(const std::string& path, const std::string& rest) {
 
 std::string SystemFullPath(const std::string& text) {
   std::string s = ReplaceAll(text, "/", "\\");
-  if (s.empty()) return std::string();
+  // What the text rules call no path is none here either, whatever the system would make of
+  // it (some systems read "..." as "..").
+  if (FullPathName(s, "C:\\").empty()) return std::string();
   // The system leaves prefixed paths as they are; the text rules read them.
   if (StartsText("\\\\?\\", s) || StartsText("\\\\.\\", s)) return FullPathName(s, "");
   std::wstring w, full;
