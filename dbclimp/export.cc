@@ -1,7 +1,6 @@
 #include "dbclimp/export.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "dbclimp/messages.h"
@@ -98,13 +97,22 @@ bool AcceptValue(std::string* target, std::string_view value) {
   return ok;
 }
 
+namespace {
+
+// MakeIdentifier on the text where it stands.
+void Identify(std::string* s, size_t limit) {
+  if (s->empty()) return;
+  for (char& c : *s)
+    if (!IsLetter(c) && !IsDigit(c)) c = '_';
+  if (!IsLetter((*s)[0])) s->insert(s->begin(), 'X');
+  if (s->size() > limit) s->resize(limit);
+}
+
+}  // namespace
+
 std::string MakeIdentifier(std::string_view text, size_t limit) {
-  if (text.empty()) return std::string();
-  std::string out;
-  out.reserve(text.size() + 1);
-  if (!IsLetter(text[0])) out.push_back('X');
-  for (char c : text) out.push_back(IsLetter(c) || IsDigit(c) ? c : '_');
-  if (out.size() > limit) out.resize(limit);
+  std::string out(text);
+  Identify(&out, limit);
   return out;
 }
 
@@ -136,7 +144,7 @@ Status Export::ReadClassTables(const Choices& choices) {
   if (st.ok()) st = ReadClasses(c0, a0, o0, total);
   if (st.ok() && c.relations_import) st = ReadRelations(r0);
   if (!st.ok()) {
-    records_ = Records();
+    ReleaseRecords();
     return st;
   }
   holds_records_ = true;
@@ -206,33 +214,68 @@ Status Export::ReadOperations(int64_t a0, int64_t o0, int64_t total) {
 
 namespace {
 
-// The rows of each key in table order, as a chain through `next`: equal to scanning all rows
-// for the key, without the scan.
-class KeyChains {
+// Rows grouped by a text key, found again by key: an open-addressing table of the groups,
+// each with its first and last row, its size, and the links from row to row in table order.
+// The same result as scanning all rows for the key, without the scan.
+class KeyIndex {
  public:
-  template <class Row>
-  explicit KeyChains(const std::vector<Row>& rows) : next_(rows.size(), kEnd) {
-    heads_.reserve(rows.size());
-    for (uint32_t i = 0; i < rows.size(); ++i) {
-      auto [it, fresh] = heads_.try_emplace(std::string_view(rows[i].ClassKey), std::make_pair(i, i));
-      if (!fresh) {
-        next_[it->second.second] = i;
-        it->second.second = i;
+  struct Group {
+    uint32_t first, last;
+    int32_t count;
+    size_t hash;
+  };
+  template <class Key>
+  KeyIndex(uint32_t rows, Key key, std::vector<uint32_t>* next) {
+    size_t size = 16;
+    while (size < static_cast<size_t>(rows) * 2) size *= 2;
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
+    if (next) next->assign(rows, kNoRow);
+    for (uint32_t i = 0; i < rows; ++i) {
+      std::string_view k = key(i);
+      size_t h = std::hash<std::string_view>()(k);
+      size_t pos = h & mask_;
+      for (;; pos = (pos + 1) & mask_) {
+        uint32_t g = slots_[pos];
+        if (g == kEmpty) {
+          slots_[pos] = static_cast<uint32_t>(groups_.size());
+          groups_.push_back({i, i, 1, h});
+          break;
+        }
+        Group& group = groups_[g];
+        if (group.hash == h && key(group.first) == k) {
+          if (next) (*next)[group.last] = i;
+          group.last = i;
+          ++group.count;
+          break;
+        }
       }
     }
   }
-  void Collect(std::string_view key, std::vector<uint32_t>* out) const {
-    out->clear();
-    auto it = heads_.find(key);
-    if (it == heads_.end()) return;
-    for (uint32_t i = it->second.first; i != kEnd; i = next_[i]) out->push_back(i);
+  /// The group of a key, or null.
+  template <class Key>
+  const Group* Find(std::string_view k, Key key) const {
+    size_t h = std::hash<std::string_view>()(k);
+    for (size_t pos = h & mask_;; pos = (pos + 1) & mask_) {
+      uint32_t g = slots_[pos];
+      if (g == kEmpty) return nullptr;
+      const Group& group = groups_[g];
+      if (group.hash == h && key(group.first) == k) return &group;
+    }
   }
 
  private:
-  static constexpr uint32_t kEnd = UINT32_MAX;
-  std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> heads_;  // first, last
-  std::vector<uint32_t> next_;
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
+  std::vector<Group> groups_;
 };
+
+template <class Key>
+RowChain ChainOf(const KeyIndex& index, std::string_view key, Key k) {
+  const KeyIndex::Group* g = index.Find(key, k);
+  return g ? RowChain{g->first, g->count} : RowChain{};
+}
 
 }  // namespace
 
@@ -248,17 +291,26 @@ Status Export::ReadClasses(int64_t c0, int64_t a0, int64_t o0, int64_t total) {
   Status st = data_.ReadRows(c.database, c.class_table, cols.fields, &rows);
   if (!st.ok()) return st;
 
-  KeyChains attributes(records_.attributes), operations(records_.operations);
+  auto attr_key_of = [this](uint32_t i) -> std::string_view { return records_.attributes[i].ClassKey; };
+  auto op_key_of = [this](uint32_t i) -> std::string_view { return records_.operations[i].ClassKey; };
+  KeyIndex attributes(static_cast<uint32_t>(records_.attributes.size()), attr_key_of, &records_.attribute_next);
+  KeyIndex operations(static_cast<uint32_t>(records_.operations.size()), op_key_of, &records_.operation_next);
   auto& out = records_.classes;
-  out.reserve(static_cast<size_t>(std::clamp<int64_t>(c0, 0, kReserveLimit)));
+  out.reserve(static_cast<size_t>(std::clamp<int64_t>(c0, 0, kElementLimit)));
   std::string akey, okey;
+  CLClass spare;
   for (int64_t i = 0; i < c0; ++i) {
     if (!rows->Next(&st)) {
       if (!st.ok()) return st;
       break;
     }
     const std::vector<std::string>& v = rows->Values();
-    CLClass k;
+    // Beyond the element limit a class can never be written: the main diagram then keeps the
+    // first classes only, and no relation. Such a row is still checked (a bad one ends the
+    // table) and its relation key still counts in finding a relation's classes.
+    const bool keep = static_cast<int64_t>(out.size()) < kElementLimit;
+    CLClass fresh;
+    CLClass& k = keep ? fresh : spare;
     bool ok = AcceptValue(&k.Name, At(v, name)) && Take(&k.Stereotype, v, st_col) &&
               Take(&k.Properties, v, props) && Take(&k.Description, v, desc);
     akey.clear();
@@ -270,9 +322,13 @@ Status Export::ReadClasses(int64_t c0, int64_t a0, int64_t o0, int64_t total) {
       ImportMessage(boxes_, BadRecordText(BadTable::kClass, i + 1), kStyleWarning);
       break;
     }
-    if (c.attribute_chosen) attributes.Collect(akey, &k.Attributes);
-    if (c.operation_chosen) operations.Collect(okey, &k.Operations);
-    out.push_back(std::move(k));
+    ++class_count_;
+    if (c.relations_import) relation_keys_.push_back(k.RelationKey);
+    if (keep) {
+      if (c.attribute_chosen) k.Attributes = ChainOf(attributes, akey, attr_key_of);
+      if (c.operation_chosen) k.Operations = ChainOf(operations, okey, op_key_of);
+      out.push_back(std::move(fresh));
+    }
     Progress(1, (i + a0 + o0) * 100 / total);
   }
   return Status::Ok();
@@ -289,13 +345,11 @@ Status Export::ReadRelations(int64_t r0) {
   if (!st.ok()) return st;
 
   // The last class in class order that carries a relation key.
-  std::unordered_map<std::string_view, int32_t> last_class;
-  last_class.reserve(records_.classes.size());
-  for (size_t k = 0; k < records_.classes.size(); ++k)
-    last_class[records_.classes[k].RelationKey] = static_cast<int32_t>(k);
+  auto rel_key_of = [this](uint32_t i) -> std::string_view { return relation_keys_[i]; };
+  KeyIndex last_class(static_cast<uint32_t>(relation_keys_.size()), rel_key_of, nullptr);
   auto find = [&](const std::string& key) {
-    auto it = last_class.find(key);
-    return it == last_class.end() ? -1 : it->second;
+    const KeyIndex::Group* g = last_class.Find(key, rel_key_of);
+    return g ? static_cast<int32_t>(g->last) : -1;
   };
 
   auto& out = records_.relations;
@@ -325,38 +379,39 @@ Status Export::ReadRelations(int64_t r0) {
 
 void Export::NormaliseNames() {
   for (CLClass& k : records_.classes) {
-    k.Name = MakeIdentifier(k.Name, 65);
-    k.Stereotype = MakeIdentifier(k.Stereotype, 61);
+    Identify(&k.Name, 65);
+    Identify(&k.Stereotype, 61);
   }
   for (CLAttribute& a : records_.attributes) {
-    a.Name = MakeIdentifier(a.Name, 65);
-    a.Type = MakeIdentifier(a.Type, 65);
-    a.Value = MakeIdentifier(a.Value, 65);
-    a.Stereotype = MakeIdentifier(a.Stereotype, 61);
+    Identify(&a.Name, 65);
+    Identify(&a.Type, 65);
+    Identify(&a.Value, 65);
+    Identify(&a.Stereotype, 61);
   }
   for (CLOperation& o : records_.operations) {
-    o.Name = MakeIdentifier(o.Name, 65);
-    o.ReturnType = MakeIdentifier(o.ReturnType, 65);
-    o.Stereotype = MakeIdentifier(o.Stereotype, 61);
+    Identify(&o.Name, 65);
+    Identify(&o.ReturnType, 65);
+    Identify(&o.Stereotype, 61);
   }
   for (CLRelation& r : records_.relations) {
-    r.Role1 = MakeIdentifier(r.Role1, 65);
-    r.Role2 = MakeIdentifier(r.Role2, 65);
-    r.Name = MakeIdentifier(r.Name, 65);
+    Identify(&r.Role1, 65);
+    Identify(&r.Role2, 65);
+    Identify(&r.Name, 65);
   }
 }
 
 void Export::ReleaseRecords() {
   records_ = Records();
+  relation_keys_ = std::vector<std::string>();
+  class_count_ = 0;
   holds_records_ = false;
 }
 
 int Export::WriteNextDiagram() {
   if (!holds_records_) return 0;
   const int32_t d = diagram_counter_;
-  const auto classes = static_cast<int64_t>(records_.classes.size());
   if (d > 0 && !choices_.separate_diagrams) return 0;
-  if (d > classes) return 0;
+  if (d > class_count_) return 0;
   if (d - last_asked_ > kQuestionEvery) {
     last_asked_ = d - 1;
     if (ImportMessage(boxes_, ContinueText(d - 1), kStyleQuestion) == kIdCancel) return 0;
@@ -365,11 +420,13 @@ int Export::WriteNextDiagram() {
   if (!SetWorkingFolder(work_, boxes_, &folder)) return 0;
   if (d == 0 && !limit_checked_) {
     limit_checked_ = true;
-    if (classes + static_cast<int64_t>(records_.relations.size()) > kElementLimit) {
+    if (class_count_ + static_cast<int64_t>(records_.relations.size()) > kElementLimit) {
       ImportMessage(boxes_, W6007Text(), kStyleWarning);
-      if (classes > kElementLimit) records_.classes.resize(kElementLimit);
+      records_.classes.resize(static_cast<size_t>(std::min<int64_t>(class_count_, kElementLimit)));
+      class_count_ = static_cast<int64_t>(records_.classes.size());
       records_.relations.clear();
       records_.relations.shrink_to_fit();
+      relation_keys_ = std::vector<std::string>();
     }
   }
   Status st = fs_.Write(folder + "bwrite.eif", DiagramText(d));
@@ -414,15 +471,17 @@ void Export::AppendClass(std::string* out, const CLClass& k, int32_t record, boo
                       c.mapped(AttrPropE);
     if (k.AttributeCount() > 0 && attr_roles) {
       out->append("ATTRIBUTES=");
-      for (size_t n = 0; n < k.Attributes.size(); ++n) {
-        const CLAttribute& a = records_.attributes[k.Attributes[n]];
-        if (n > 0) out->append(kCrLf);
+      bool first = true;
+      Records::Walk(k.Attributes, records_.attribute_next, [&](uint32_t i) {
+        const CLAttribute& a = records_.attributes[i];
+        if (!first) out->append(kCrLf);
+        first = false;
         if (c.mapped(AttrSTE)) out->append("<<").append(a.Stereotype).append(">> ");
         if (c.mapped(AttrNameE)) out->append(a.Name);
         if (c.mapped(AttrTypeE)) out->append(": ").append(a.Type);
         if (c.mapped(AttrValE)) out->append(" = ").append(a.Value);
         if (c.mapped(AttrPropE)) out->append(" {").append(a.Properties).append("}");
-      }
+      });
       out->push_back(kGS);
       out->append(kCrLf);
     }
@@ -430,15 +489,17 @@ void Export::AppendClass(std::string* out, const CLClass& k, int32_t record, boo
                     c.mapped(OpPropE);
     if (k.OperationCount() > 0 && op_roles) {
       out->append("OPERATIONS=");
-      for (size_t n = 0; n < k.Operations.size(); ++n) {
-        const CLOperation& o = records_.operations[k.Operations[n]];
-        if (n > 0) out->append(kCrLf);
+      bool first = true;
+      Records::Walk(k.Operations, records_.operation_next, [&](uint32_t i) {
+        const CLOperation& o = records_.operations[i];
+        if (!first) out->append(kCrLf);
+        first = false;
         if (c.mapped(OpSTE)) out->append("<<").append(o.Stereotype).append(">> ");
         if (c.mapped(OpNameE)) out->append(o.Name);
         if (c.mapped(OpParamE)) out->append("(").append(o.Parameters).append(")");
         if (c.mapped(OpVTE)) out->append(": ").append(o.ReturnType);
         if (c.mapped(OpPropE)) out->append(" {").append(o.Properties).append("}");
-      }
+      });
       out->push_back(kGS);
       out->append(kCrLf);
     }

@@ -79,6 +79,8 @@ class Export {
 
   Choices choices_;  // as they stood when Import was pressed
   Records records_;
+  int64_t class_count_ = 0;                 // C: the class rows kept (records_ holds at most the limit)
+  std::vector<std::string> relation_keys_;  // the relation key of every kept class row
   bool holds_records_ = false;
   bool limit_checked_ = false;
   int32_t diagram_counter_ = 0;

@@ -243,11 +243,11 @@ TEST(ReadClassTables, AttributesAndOperationsByKey) {
   ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
   const Records& r = h.lib.exporter.records();
   ASSERT_EQ(r.classes.size(), 4u);
-  EXPECT_EQ(r.classes[0].Attributes, (std::vector<uint32_t>{0, 2, 3}));
-  EXPECT_EQ(r.classes[1].Attributes, (std::vector<uint32_t>{1}));
-  EXPECT_EQ(r.classes[2].Attributes, (std::vector<uint32_t>{0, 2, 3}));
-  EXPECT_TRUE(r.classes[3].Attributes.empty());
-  EXPECT_EQ(r.classes[1].Operations, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(r.AttributesOf(r.classes[0]), (std::vector<uint32_t>{0, 2, 3}));
+  EXPECT_EQ(r.AttributesOf(r.classes[1]), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(r.AttributesOf(r.classes[2]), (std::vector<uint32_t>{0, 2, 3}));
+  EXPECT_TRUE(r.AttributesOf(r.classes[3]).empty());
+  EXPECT_EQ(r.OperationsOf(r.classes[1]), (std::vector<uint32_t>{0}));
   EXPECT_EQ(r.classes[0].OperationCount(), 0);
   EXPECT_TRUE(h.boxes.shown.empty());
 }
@@ -447,17 +447,36 @@ TEST(WriteNextDiagram, ElementLimit) {
   EXPECT_EQ(Count(h.Diagram(), "TYPE=CLASS\x1D"), 1);
 }
 
+// Rows past the first 1400 classes are still checked, and their relation keys still find
+// relations; the diagrams keep the first 1400 classes and no relation.
 TEST(WriteNextDiagram, ClassesBeyondTheLimitAreCut) {
   Harness h;
-  auto& t = h.data.AddTable("orders", "classes", {"name"});
-  for (int i = 0; i < 1500; ++i) t.rows.push_back({"C" + std::to_string(i)});
-  h.Choose("classes");
+  auto& t = h.data.AddTable("orders", "classes", {"name", "rel"});
+  for (int i = 0; i < 1500; ++i) t.rows.push_back({"C" + std::to_string(i), "k" + std::to_string(i)});
+  t.rows[1450][0] = "bad\tname";
+  // The first relation ends beyond the limit and is kept, so reading stops after it and the
+  // bad third row is never reached.
+  h.data.AddTable("orders", "rels", {"from", "to"}).rows = {{"k1", "k1449"}, {"k1", "k2"}, {"k1", "bad\t"}};
+  h.data.reported_counts["rels"] = 2;
+  h.Choose("classes", "", "", "rels");
   h.Map(ClassNameE, "name");
+  h.Map(RelIDE, "rel");
+  h.Map(FromE, "from");
+  h.Map(ToE, "to");
   h.lib.choices.separate_diagrams = true;
   ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
+  EXPECT_EQ(h.lib.exporter.records().relations.size(), 2u);
+  EXPECT_EQ(h.lib.exporter.records().relations[0].To, 1449);
   ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
+  EXPECT_EQ(h.Boxes(), (std::vector<std::string>{
+                           "W6013: Bad record in Class Table - Record number 1451.\nThe remaining records ignored!",
+                           W6007Text()}));
   EXPECT_EQ(Count(h.Diagram(), "TYPE=CLASS\x1D"), 1400);
+  EXPECT_EQ(Count(h.Diagram(), "ASSOCIATION"), 0);
   EXPECT_EQ(h.lib.exporter.records().classes.size(), 1400u);
+  int separate = 0;
+  while (h.lib.exporter.WriteNextDiagram() == 1) ++separate;
+  EXPECT_EQ(separate, 1400);
 }
 
 TEST(WriteNextDiagram, TitleIsCutTo32) {

@@ -61,7 +61,8 @@ class Statement {
   /// read piece by piece.
   Status GetText(SQLUSMALLINT column, std::string* out) {
     out->clear();
-    char buf[4096];
+    // A small buffer: some drivers fill all of it for every value, and most values are short.
+    char buf[256];
     for (;;) {
       SQLLEN indicator = 0;
       SQLRETURN rc = SQLGetData(h_, column, SQL_C_CHAR, buf, sizeof buf, &indicator);

@@ -22,11 +22,13 @@ INI
   export ODBCSYSINI=$dir ODBCINI=$dir/user-odbc.ini
 }
 
+# StepAPI=1: the driver hands the rows over one by one instead of loading a whole table.
 dbclimp_sqlite_dsn() {
   cat >>"$1/odbc.ini" <<INI
 [$2]
 Driver=SQLite3
 Database=$3
+StepAPI=1
 
 INI
 }
