@@ -124,7 +124,7 @@ class OdbcRows : public RowReader {
 // The leak checker of the sanitized native build: the ODBC drivers keep a few allocations of
 // their connections until the process ends; they are theirs, not ours. The drivers are built
 // without frame pointers, so only the full unwinder sees which library made them.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=8"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libsqlite3odbc.so\nleak:psqlodbca.so\nleak:psqlodbcw.so\nleak:libodbc.so\n";
