@@ -40,6 +40,22 @@ void Show(HWND w, bool on) {
   if (w && Shown(w) != on) ShowWindow(w, on ? SW_SHOW : SW_HIDE);
 }
 
+// Places the controls of a dialog as if a dialog unit were 1.5 by 1.625 pixels, the measure the
+// templates are laid out for: the windows have fixed pixel sizes, the system font may not.
+void FitToDesign(HWND dlg) {
+  RECT units = {0, 0, 400, 800};
+  if (!MapDialogRect(dlg, &units) || units.right <= 0 || units.bottom <= 0) return;
+  const double sx = 600.0 / units.right, sy = 1300.0 / units.bottom;
+  if (sx > 0.99 && sx < 1.01 && sy > 0.99 && sy < 1.01) return;
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    MoveWindow(c, static_cast<int>(r.left * sx + 0.5), static_cast<int>(r.top * sy + 0.5),
+               static_cast<int>((r.right - r.left) * sx + 0.5), static_cast<int>((r.bottom - r.top) * sy + 0.5), FALSE);
+  }
+}
+
 // A list box in line with its model: refilled only when its items changed.
 void SyncList(HWND w, const ListBox& model, std::vector<std::string>* shown) {
   if (!w) return;
@@ -178,6 +194,7 @@ struct Win32Ui::Impl {
     if (forms[f]) return forms[f];
     forms[f] = CreateDialogParamA(instance, MAKEINTRESOURCEA(kTemplates[f]), nullptr, &Impl::Proc,
                                   reinterpret_cast<LPARAM>(&refs[f]));
+    if (forms[f]) FitToDesign(forms[f]);
     void** exported[5] = {nullptr, &Form1, &Form2, &Form3, &Form4};
     *exported[f] = forms[f];
     return forms[f];
