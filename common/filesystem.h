@@ -36,6 +36,9 @@ class FileSystem {
   virtual Status Remove(const std::string& path) = 0;
   virtual Status RemoveDir(const std::string& path) = 0;
   virtual Status Copy(const std::string& from, const std::string& to, bool overwrite) = 0;
+  /// Moves a file to a new name in the same folder, replacing a file of that name in one step
+  /// (a save through a temporary file). Without an implementation it fails.
+  virtual Status Rename(const std::string& from, const std::string& to);
 
   /// Creates the folder and every missing folder above it.
   Status MakeDirs(const std::string& path);
@@ -58,6 +61,7 @@ class MemoryFileSystem : public FileSystem {
   Status Remove(const std::string& path) override;
   Status RemoveDir(const std::string& path) override;
   Status Copy(const std::string& from, const std::string& to, bool overwrite) override;
+  Status Rename(const std::string& from, const std::string& to) override;
 
   /// Paths that refuse writes (a read-only medium, a locked file).
   std::vector<std::string> read_only;

@@ -105,6 +105,10 @@ class PosixFileSystem : public FileSystem {
     if (!s.ok()) return s;
     return Write(to, data);
   }
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (std::rename(Native(from).c_str(), Native(to).c_str()) != 0) return Errno("Cannot rename file", from);
+    return Status::Ok();
+  }
 };
 
 class PosixClock : public Clock {
