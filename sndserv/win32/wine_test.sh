@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# sndserv.exe under Wine, driven over DDE by sndserv_dde_client.exe as the host would drive
+# it. Sound comes from a private PulseAudio daemon of this test (its own runtime folder, a
+# null sink whose monitor is the default source), killed at the end: the recorder hears what
+# is played into the sink. Needs the native build of the same tree (sndserv-wave) and sox.
+set -euo pipefail
+src=${TALVO_SOURCE_DIR:?}
+win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
+wine=${TALVO_WINE:-wine}
+native_bin=${SNDSERV_NATIVE_BIN:-$win/../native/bin}
+client=$win/bin/sndserv_dde_client.exe
+: "${WINEPREFIX:?}"
+
+[ -x "$native_bin/sndserv-wave" ] || { echo "sndserv-wave not built in $native_bin"; exit 1; }
+
+work=$(mktemp -d /tmp/sndserv-wine-test.XXXXXX)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill "$server_pid" 2>/dev/null || true
+  fi
+  stop_private_pulse 2>/dev/null || true
+  "$wine" reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+winpath() { echo "Z:${1//\//\\}"; }
+files=$work/files
+mkdir -p "$files" "$work/app"
+cp "$win/dist/sndserv.exe" "$work/app/"
+
+# The private sound system.
+source "$src/sndserv/win32/private_pulse.sh"
+start_private_pulse "$work/pulse" || fail "PulseAudio did not start"
+
+start_server() {
+  "$wine" "$work/app/sndserv.exe" >/dev/null 2>&1 &
+  server_pid=$!
+}
+stop_server() {
+  for _ in $(seq 1 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$server_pid" 2>/dev/null; then fail "sndserv.exe still runs after DdeClose"; fi
+  wait "$server_pid" || true
+  server_pid=
+}
+step() {
+  echo "--- $1"
+  shift
+  timeout 150 "$wine" "$client" "$@" 2>/dev/null | tr -d '\r' | tee "$work/client.txt"
+  grep -qx ok "$work/client.txt" || fail "client steps"
+}
+
+"$native_bin/sndserv-wave" tone "$files/tone.wav" --rate 22050 --ms 3000 --freq 500
+head -c 5000 "$files/tone.wav" >"$files/cut.wav"
+tone=$(winpath "$files/tone.wav")
+
+start_server
+step "items, notifications and refusals" \
+  poke DdePosition x quiet 500 \
+  request DdeInit 1332 request DdeRecord sunduks.wav request DdePlayback sunduks.wav request DdeStop "" \
+  init poke DdePosition x expect 13 -1 \
+  poke DdePlayback "$(winpath "$files/missing.wav")" expect 11 0 \
+  poke DdePlayback "$tone?3001" expect 12 0 \
+  poke DdePlayback "$(winpath "$files/cut.wav")" expect 12 0 \
+  request DdePlayback "$(winpath "$files/cut.wav")"
+
+step "playback to the end; a record poke while playing is ignored" \
+  init poke DdePlayback "$tone" expect 1 0 \
+  poke DdeRecord "$(winpath "$files/ignored.wav")" quiet 500 \
+  expect 0 0 poke DdePosition x expect 13 -1
+[ ! -e "$files/ignored.wav" ] || fail "a record poke while playing made a file"
+
+step "playback from 1500 ms" \
+  init poke DdePlayback "$tone?1500" expect 1 0 poke DdePosition x expect 13 '>=1500' \
+  poke DdeStop x expect 0 0
+
+# Recording what is played into the sink: a known tone.
+timeout 30 sox -q -n -t pulseaudio default synth 6 sine 800 vol 0.5 &
+player=$!
+step "recording a tone" \
+  init sleep 500 poke DdeRecord "$(winpath "$files/rec.wav")" expect 3 0 sleep 3000 \
+  poke DdePosition x expect 13 '>=100000' poke DdeStop x expect 2 0
+wait "$player" || true
+sox --i "$files/rec.wav"
+[ "$(sox --i -r "$files/rec.wav")" = 11025 ] || fail "recording rate"
+sox --i -e "$files/rec.wav" | grep -q GSM || fail "the recording is not GSM 6.10"
+sox "$files/rec.wav" -t raw -e signed -b 16 -c 1 -r 8000 "$work/rec.raw"
+python3 - "$work/rec.raw" <<'PY' || fail "the recording does not hold the tone"
+import math, struct, sys
+raw = open(sys.argv[1], 'rb').read()
+x = struct.unpack('<%dh' % (len(raw) // 2), raw)
+# The loudest second of the recording, then the strongest frequency in it (Goertzel).
+best = max(range(0, max(1, len(x) - 8000), 800), key=lambda i: sum(abs(v) for v in x[i:i + 8000]))
+seg = x[best:best + 8000]
+def power(f):
+    w = 2 * math.cos(2 * math.pi * f / 8000)
+    s1 = s2 = 0.0
+    for v in seg:
+        s1, s2 = v + w * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - w * s1 * s2
+f = max(range(100, 3000, 10), key=power)
+f = max(range(f - 10, f + 11), key=power)
+print('dominant frequency: %d Hz' % f)
+sys.exit(0 if abs(f - 800) <= 800 * 0.03 else 1)
+PY
+
+step "playback of the GSM recording" \
+  init poke DdePlayback "$(winpath "$files/rec.wav")" expect 1 0 expect 0 0
+
+step "format chooser: PCM" \
+  init poke DdeFormat x chooser ok pcm sleep 300 \
+  poke DdeRecord "$(winpath "$files/pcm.wav")" expect 3 0 sleep 500 poke DdeStop x expect 2 0
+sox --i -e "$files/pcm.wav" | grep -q "Signed Integer PCM" || fail "the chosen PCM format was not used"
+step "format chooser: Cancel keeps the format" \
+  init poke DdeFormat x chooser cancel sleep 300 \
+  poke DdeRecord "$(winpath "$files/pcm2.wav")" expect 3 0 sleep 300 poke DdeStop x expect 2 0
+sox --i -e "$files/pcm2.wav" | grep -q "Signed Integer PCM" || fail "Cancel changed the format"
+
+step "DdeClose while recording" \
+  init poke DdeRecord "$(winpath "$files/closed.wav")" expect 3 0 sleep 1000 poke DdeClose x expect 2 0
+stop_server
+sox "$files/closed.wav" -n stat 2>&1 | grep -q "Length (seconds)" || fail "the file of a closed recording does not read"
+
+# No sound system at all: Wine without an audio driver.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1
+start_server
+step "no sound device" \
+  init poke DdePlayback "$tone" expect 14 0 \
+  poke DdeRecord "$(winpath "$files/nodevice.wav")" box "sound input device" quiet 300 \
+  poke DdePosition x expect 13 -1 poke DdeClose x
+stop_server
+[ ! -e "$files/nodevice.wav" ] || fail "a recording without a device made a file"
+echo "sndserv under Wine: ok"
