@@ -4,6 +4,8 @@
 //   init                      poke DdeInit with this program's window handle
 //   poke ITEM TEXT            poke a text (paths as Windows paths)
 //   request ITEM TEXT         the item's text must be TEXT
+//   advise ITEM               starts an advise loop of the item
+//   advised ITEM TEXT         an advise of the item with this text arrives
 //   expect CODE [VALUE|>=N]   the next notification has this code (and value)
 //   quiet MS                  no notification for MS milliseconds
 //   sleep MS
@@ -57,7 +59,23 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-HDDEDATA CALLBACK DdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+DWORD g_inst = 0;
+std::vector<std::string> g_advised;  // "ITEM=TEXT" of every advise, on the worker thread
+
+HDDEDATA CALLBACK DdeCallback(UINT type, UINT, HCONV, HSZ, HSZ item, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+  if (type != XTYP_ADVDATA) return nullptr;
+  char name[256] = {};
+  DdeQueryStringA(g_inst, item, name, sizeof name, CP_WINANSI);
+  std::string text;
+  if (data) {
+    DWORD size = DdeGetData(data, nullptr, 0, 0);
+    text.assign(size, '\0');
+    if (size) DdeGetData(data, reinterpret_cast<LPBYTE>(&text[0]), size, 0);
+    text.resize(std::strlen(text.c_str()));
+  }
+  g_advised.push_back(std::string(name) + "=" + text);
+  return reinterpret_cast<HDDEDATA>(DDE_FACK);
+}
 
 bool Fail(const std::string& text) {
   std::printf("FAIL: %s\n", text.c_str());
@@ -154,6 +172,7 @@ class Client {
  public:
   bool Connect() {
     if (DdeInitializeA(&inst_, DdeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return Fail("DdeInitialize");
+    g_inst = inst_;
     for (int i = 0; i < 100 && !conv_; ++i) {
       conv_ = Open();
       if (!conv_) Sleep(100);
@@ -210,6 +229,30 @@ class Client {
     return conv;
   }
 
+  bool Advise(const std::string& item) {
+    HSZ h = DdeCreateStringHandleA(inst_, item.c_str(), CP_WINANSI);
+    DWORD result = 0;
+    HDDEDATA r = DdeClientTransaction(nullptr, 0, conv_, h, CF_TEXT, XTYP_ADVSTART, kTimeoutMs, &result);
+    DdeFreeStringHandle(inst_, h);
+    if (!r) return Fail("advise loop of " + item + " refused");
+    return true;
+  }
+
+  // Dispatches this thread's DDE messages until the item's advise with the text has come.
+  bool WaitAdvised(const std::string& want) {
+    for (int i = 0; i < 100; ++i) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      for (const std::string& a : g_advised) {
+        if (a == want) return true;
+      }
+      Sleep(50);
+    }
+    std::string seen;
+    for (const std::string& a : g_advised) seen += " [" + a + "]";
+    return Fail("no advise " + want + "; seen:" + seen);
+  }
+
   void Disconnect() {
     if (conv_) DdeDisconnect(conv_);
     if (inst_) DdeUninitialize(inst_);
@@ -226,7 +269,7 @@ bool Run(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& op = args[i];
     auto arg = [&](size_t k) -> std::string { return i + k < args.size() ? args[i + k] : std::string(); };
-    std::printf("step: %s %s %s\n", op.c_str(), arg(1).c_str(), op == "poke" || op == "request" ? arg(2).c_str() : "");
+    std::printf("step: %s %s %s\n", op.c_str(), arg(1).c_str(), op == "poke" || op == "request" || op == "advised" ? arg(2).c_str() : "");
     std::fflush(stdout);
     if (op == "init") {
       const std::string handle = std::to_string(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_window)));
@@ -259,6 +302,12 @@ bool Run(const std::vector<std::string>& args) {
         return Fail("unexpected notification " + std::to_string(n.code) + " " + std::to_string(n.value));
       }
       ++i;
+    } else if (op == "advise") {
+      if (!client.Advise(arg(1))) return false;
+      ++i;
+    } else if (op == "advised") {
+      if (!client.WaitAdvised(arg(1) + "=" + arg(2))) return false;
+      i += 2;
     } else if (op == "sleep") {
       Sleep(static_cast<DWORD>(std::atoi(arg(1).c_str())));
       ++i;

@@ -77,7 +77,6 @@ HDDEDATA DdeServer::Handle(UINT type, UINT fmt, HSZ hsz1, HSZ hsz2, HDDEDATA dat
       if (nul != std::string::npos) text.resize(nul);
       const std::string item = Name(hsz2);
       if (!handler_->Poke(item, text)) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
-      if (inst_) DdePostAdvise(inst_, topic_, hsz2);
       return reinterpret_cast<HDDEDATA>(DDE_FACK);
     }
     case XTYP_ADVSTART: {

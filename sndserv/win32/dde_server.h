@@ -24,7 +24,8 @@ class DdeServer {
   /// Registers the service; one server per program.
   bool Start(const std::string& service, const std::string& topic, Handler* handler);
   void Stop();
-  /// Tells the advise loops of the item that its text changed.
+  /// Tells the advise loops of the item that its text changed. Called outside the DDE
+  /// callback (the owner posts itself a message after a poke).
   void Advise(const std::string& item);
 
  private:

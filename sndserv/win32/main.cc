@@ -18,10 +18,13 @@ using sndserv::WaveFormat;
 
 constexpr UINT kMsgFormat = WM_APP + 1;     // the format poke, run after its acknowledgement
 constexpr UINT kMsgShowError = WM_APP + 2;  // an error box, shown after the current event
+constexpr UINT kMsgAdvise = WM_APP + 3;     // advise loops of the items poked meanwhile
 
 class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handler {
  public:
   SndservWindow() : files_(sndserv::NewSystemSoundFiles()), form_(*this, devices_, *files_) {}
+
+  void set_server(sndserv::DdeServer* server) { server_ = server; }
 
   bool Create(HINSTANCE instance, const std::string& name) {
     name_ = name;
@@ -43,6 +46,8 @@ class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handl
   bool Poke(const std::string& item, const std::string& text) override {
     std::string old;
     if (!form_.ItemText(item, &old)) return false;
+    advise_.push_back(item);
+    PostMessageA(hwnd_, kMsgAdvise, 0, 0);
     if (item == "DdeFormat") {
       // The chooser waits for the user: the poke is acknowledged first, so the host does not
       // wait on the dialog.
@@ -99,6 +104,13 @@ class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handl
           MessageBoxA(nullptr, text.c_str(), self->name_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
         }
         return 0;
+      case kMsgAdvise:
+        while (!self->advise_.empty()) {
+          std::string item = self->advise_.front();
+          self->advise_.pop_front();
+          if (self->server_) self->server_->Advise(item);
+        }
+        return 0;
       case WM_ENDSESSION:
         if (wp) self->form_.FormClose();
         return 0;
@@ -121,6 +133,8 @@ class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handl
   SndservForm form_;
   std::deque<std::string> format_texts_;
   std::deque<std::string> errors_;
+  std::deque<std::string> advise_;
+  sndserv::DdeServer* server_ = nullptr;
 };
 
 }  // namespace
@@ -131,6 +145,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SndservWindow window;
   if (!window.Create(instance, service)) return 1;
   sndserv::DdeServer server;
+  window.set_server(&server);
   if (!server.Start(service, sndserv::kTopic, &window)) {
     MessageBoxA(nullptr, "The DDE service could not be registered.", service.c_str(), MB_OK | MB_ICONERROR);
     return 1;
@@ -140,6 +155,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  window.set_server(nullptr);
   server.Stop();
   return 0;
 }

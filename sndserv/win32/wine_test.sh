@@ -65,8 +65,8 @@ step "items, notifications and refusals" \
   poke DdePlayback "$(winpath "$files/cut.wav")" expect 12 0 \
   request DdePlayback "$(winpath "$files/cut.wav")"
 
-step "playback to the end; a record poke while playing is ignored" \
-  init poke DdePlayback "$tone" expect 1 0 \
+step "playback to the end; a record poke while playing is ignored; an advise loop" \
+  init advise DdePlayback poke DdePlayback "$tone" expect 1 0 advised DdePlayback "$tone" \
   poke DdeRecord "$(winpath "$files/ignored.wav")" quiet 500 \
   expect 0 0 poke DdePosition x expect 13 -1
 [ ! -e "$files/ignored.wav" ] || fail "a record poke while playing made a file"
