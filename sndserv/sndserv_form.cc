@@ -69,7 +69,7 @@ SndservForm::~SndservForm() {
 
 bool SndservForm::ItemText(const std::string& item, std::string* text) const {
   for (size_t i = 0; i < texts_.size(); ++i) {
-    if (item == kItems[i].name) {
+    if (talvo::SameText(item, kItems[i].name)) {
       *text = texts_[i];
       return true;
     }
@@ -79,7 +79,7 @@ bool SndservForm::ItemText(const std::string& item, std::string* text) const {
 
 bool SndservForm::Poke(const std::string& item, const std::string& text) {
   for (size_t i = 0; i < texts_.size(); ++i) {
-    if (item != kItems[i].name) continue;
+    if (!talvo::SameText(item, kItems[i].name)) continue;
     texts_[i] = text;
     switch (static_cast<ItemIndex>(i)) {
       case kItemInit: DdeInitPokeData(); break;

@@ -68,7 +68,8 @@ class SndservForm : private InputListener, private OutputListener {
   SndservForm(const SndservForm&) = delete;
   SndservForm& operator=(const SndservForm&) = delete;
 
-  /// The item's current text; false for a name that is not an item of the topic.
+  /// The item's current text; false for a name that is not an item of the topic. Item names
+  /// match without regard to case, as DDE names do.
   bool ItemText(const std::string& item, std::string* text) const;
   /// A poke: the text becomes the item's text and the item's handler runs. False for a name
   /// that is not an item.

@@ -58,8 +58,7 @@ TEST_F(ServerTest, ItemsStartWithTheirTextsAndKeepWhatIsPoked) {
   std::string t;
   EXPECT_FALSE(form.ItemText("DdeVolume", &t));
   EXPECT_FALSE(form.Poke("DdeVolume", "1"));
-  EXPECT_FALSE(form.Poke("ddeinit", "1"));
-  form.Poke("DdeStop", "now");
+  form.Poke("DDESTOP", "now");
   ASSERT_TRUE(form.ItemText("DdeStop", &t));
   EXPECT_EQ(t, "now");
 }

@@ -48,7 +48,7 @@ class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handl
     if (!form_.ItemText(item, &old)) return false;
     advise_.push_back(item);
     PostMessageA(hwnd_, kMsgAdvise, 0, 0);
-    if (item == "DdeFormat") {
+    if (talvo::SameText(item, "DdeFormat")) {
       // The chooser waits for the user: the poke is acknowledged first, so the host does not
       // wait on the dialog.
       format_texts_.push_back(text);

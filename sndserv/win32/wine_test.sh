@@ -76,12 +76,13 @@ step "playback from 1500 ms" \
   poke DdeStop x expect 0 0
 
 # Recording what is played into the sink: a known tone.
-timeout 30 sox -q -n -t pulseaudio default synth 6 sine 800 vol 0.5 &
+timeout 60 sox -q -n -t pulseaudio default synth 40 sine 800 vol 0.5 &
 player=$!
 step "recording a tone" \
   init sleep 500 poke DdeRecord "$(winpath "$files/rec.wav")" expect 3 0 sleep 3000 \
   poke DdePosition x expect 13 '>=100000' poke DdeStop x expect 2 0
-wait "$player" || true
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
 sox --i "$files/rec.wav"
 [ "$(sox --i -r "$files/rec.wav")" = 11025 ] || fail "recording rate"
 sox --i -e "$files/rec.wav" | grep -q GSM || fail "the recording is not GSM 6.10"
