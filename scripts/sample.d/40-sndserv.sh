@@ -21,6 +21,7 @@ mkdir -p "$out"
 rm -f "$out/recorded.wav" "$out/heard.wav"
 work=$(mktemp -d /tmp/sndserv-sample.XXXXXX)
 export WINEPREFIX=$work/prefix HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
+export XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 mkdir -p "$HOME"
 source sndserv/win32/private_pulse.sh
 cleanup() {

@@ -27,7 +27,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 winpath() { echo "Z:${1//\//\\}"; }
 files=$work/files
-mkdir -p "$files" "$work/app"
+mkdir -p "$files" "$work/app" "$work/home"
+# Sound clients (Wine's driver, sox) keep their settings under the home: one of the test's own.
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+export XDG_CACHE_HOME=$work/home/.cache
 cp "$win/dist/sndserv.exe" "$work/app/"
 
 # The private sound system.
@@ -119,9 +122,12 @@ step "format chooser: Cancel keeps the format" \
 sox --i -e "$files/pcm2.wav" | grep -q "Signed Integer PCM" || fail "Cancel changed the format"
 
 step "DdeClose while recording" \
-  init poke DdeRecord "$(winpath "$files/closed.wav")" expect 3 0 sleep 1000 poke DdeClose x expect 2 0
+  init poke DdeRecord "$(winpath "$files/closed.wav")" expect 3 0 sleep 2000 poke DdePosition x expect 13 '>=1' \
+  poke DdeClose x expect 2 0
 stop_server
-sox "$files/closed.wav" -n stat 2>&1 | grep -q "Length (seconds)" || fail "the file of a closed recording does not read"
+"$native_bin/sndserv-wave" info "$files/closed.wav" || fail "the file of a closed recording is refused"
+samples=$(sox --i -s "$files/closed.wav") || fail "sox does not read the file of a closed recording"
+[ "$samples" -gt 0 ] || fail "the closed recording holds no sound"
 
 # No sound system at all: Wine without an audio driver.
 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1
