@@ -28,17 +28,22 @@ bash scripts/fuzz.sh
 echo "=== checks of the 32-bit Windows binaries"
 ctest --preset win32 -L static
 
-echo "=== Windows tests under Wine ($TALVO_WINE_TREE)"
+echo "=== Windows tests under Wine: $TALVO_WINE_TREE tree, route $TALVO_WINE_ROUTE"
 prefix=$(mktemp -d /tmp/talvo-wine.XXXXXX)
 export WINEPREFIX=$prefix
 cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
+  bash scripts/wine-run.sh "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+bash scripts/wine-run.sh xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -e
   "$TALVO_WINE" wineboot -i >/dev/null 2>&1 || true
   "$WINESERVER" -w || true
   ctest --preset "$TALVO_WINE_TREE" -L wine
+  "$WINESERVER" -k || true
 '
+case $TALVO_WINE_ROUTE in
+  native32|qemu32) echo "=== the Wine tests ran the 32-bit product ($TALVO_WINE_ROUTE)" ;;
+  *) echo "=== the Wine tests ran the 64-bit build (this machine cannot run the 32-bit product)" ;;
+esac
