@@ -173,7 +173,8 @@ class Client {
   bool Connect() {
     if (DdeInitializeA(&inst_, DdeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return Fail("DdeInitialize");
     g_inst = inst_;
-    for (int i = 0; i < 100 && !conv_; ++i) {
+    // The server may still be starting (slowly, where Wine runs through an emulator).
+    for (int i = 0; i < 600 && !conv_; ++i) {
       conv_ = Open();
       if (!conv_) Sleep(100);
     }

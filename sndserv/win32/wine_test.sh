@@ -50,7 +50,10 @@ stop_server() {
 step() {
   echo "--- $1"
   shift
-  timeout 150 "$wine" "$client" "$@" 2>/dev/null | tr -d '\r' | tee "$work/client.txt"
+  # Into a file, not a pipe: a Wine server or desktop process that the client happens to
+  # start would hold a pipe open after the client has ended.
+  timeout 240 "$wine" "$client" "$@" >"$work/client.out" 2>/dev/null || true
+  tr -d '\r' <"$work/client.out" | tee "$work/client.txt"
   grep -qx ok "$work/client.txt" || fail "client steps"
 }
 
@@ -58,34 +61,39 @@ step() {
 head -c 5000 "$files/tone.wav" >"$files/cut.wav"
 tone=$(winpath "$files/tone.wav")
 
+# One client runs the whole conversation (each Wine program start is slow where Wine runs
+# through qemu). A tone is played into the sink throughout; the recording steps hear it.
+timeout 300 sox -q -n -t pulseaudio default synth 240 sine 800 vol 0.5 &
+player=$!
 start_server
-step "items, notifications and refusals" \
+step "the server with sound" \
   poke DdePosition x quiet 500 \
   request DdeInit 1332 request DdeRecord sunduks.wav request DdePlayback sunduks.wav request DdeStop "" \
   init poke DdePosition x expect 13 -1 \
   poke DdePlayback "$(winpath "$files/missing.wav")" expect 11 0 \
   poke DdePlayback "$tone?3001" expect 12 0 \
   poke DdePlayback "$(winpath "$files/cut.wav")" expect 12 0 \
-  request DdePlayback "$(winpath "$files/cut.wav")"
-
-step "playback to the end; a record poke while playing is ignored; an advise loop" \
+  request DdePlayback "$(winpath "$files/cut.wav")" \
   init advise DdePlayback poke DdePlayback "$tone" expect 1 0 advised DdePlayback "$tone" \
   poke DdeRecord "$(winpath "$files/ignored.wav")" quiet 500 \
-  expect 0 0 poke DdePosition x expect 13 -1
-[ ! -e "$files/ignored.wav" ] || fail "a record poke while playing made a file"
-
-step "playback from 1500 ms" \
-  init poke DdePlayback "$tone?1500" expect 1 0 poke DdePosition x expect 13 '>=1500' \
-  poke DdeStop x expect 0 0
-
-# Recording what is played into the sink: a known tone.
-timeout 60 sox -q -n -t pulseaudio default synth 40 sine 800 vol 0.5 &
-player=$!
-step "recording a tone" \
-  init sleep 500 poke DdeRecord "$(winpath "$files/rec.wav")" expect 3 0 sleep 3000 \
-  poke DdePosition x expect 13 '>=100000' poke DdeStop x expect 2 0
+  expect 0 0 poke DdePosition x expect 13 -1 \
+  poke DdePlayback "$tone?1500" expect 1 0 poke DdePosition x expect 13 '>=1500' \
+  poke DdeStop x expect 0 0 \
+  poke DdeRecord "$(winpath "$files/rec.wav")" expect 3 0 sleep 3000 \
+  poke DdePosition x expect 13 '>=100000' poke DdeStop x expect 2 0 \
+  poke DdePlayback "$(winpath "$files/rec.wav")" expect 1 0 expect 0 0 \
+  poke DdeFormat x chooser ok pcm sleep 300 \
+  poke DdeRecord "$(winpath "$files/pcm.wav")" expect 3 0 sleep 500 poke DdeStop x expect 2 0 \
+  poke DdeFormat x chooser cancel sleep 300 \
+  poke DdeRecord "$(winpath "$files/pcm2.wav")" expect 3 0 sleep 300 poke DdeStop x expect 2 0 \
+  poke DdeRecord "$(winpath "$files/closed.wav")" expect 3 0 sleep 2000 poke DdePosition x expect 13 '>=1' \
+  poke DdeClose x expect 2 0
+stop_server
 kill "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true
+[ ! -e "$files/ignored.wav" ] || fail "a record poke while playing made a file"
+
+# The tone recorded in GSM 6.10.
 sox --i "$files/rec.wav"
 [ "$(sox --i -r "$files/rec.wav")" = 11025 ] || fail "recording rate"
 sox --i -e "$files/rec.wav" | grep -q GSM || fail "the recording is not GSM 6.10"
@@ -108,23 +116,10 @@ f = max(range(f - 10, f + 11), key=power)
 print('dominant frequency: %d Hz' % f)
 sys.exit(0 if abs(f - 800) <= 800 * 0.03 else 1)
 PY
-
-step "playback of the GSM recording" \
-  init poke DdePlayback "$(winpath "$files/rec.wav")" expect 1 0 expect 0 0
-
-step "format chooser: PCM" \
-  init poke DdeFormat x chooser ok pcm sleep 300 \
-  poke DdeRecord "$(winpath "$files/pcm.wav")" expect 3 0 sleep 500 poke DdeStop x expect 2 0
+# The format chosen in the chooser, kept after Cancel.
 sox --i -e "$files/pcm.wav" | grep -q "Signed Integer PCM" || fail "the chosen PCM format was not used"
-step "format chooser: Cancel keeps the format" \
-  init poke DdeFormat x chooser cancel sleep 300 \
-  poke DdeRecord "$(winpath "$files/pcm2.wav")" expect 3 0 sleep 300 poke DdeStop x expect 2 0
 sox --i -e "$files/pcm2.wav" | grep -q "Signed Integer PCM" || fail "Cancel changed the format"
-
-step "DdeClose while recording" \
-  init poke DdeRecord "$(winpath "$files/closed.wav")" expect 3 0 sleep 2000 poke DdePosition x expect 13 '>=1' \
-  poke DdeClose x expect 2 0
-stop_server
+# The recording ended by DdeClose.
 "$native_bin/sndserv-wave" info "$files/closed.wav" || fail "the file of a closed recording is refused"
 samples=$(sox --i -s "$files/closed.wav") || fail "sox does not read the file of a closed recording"
 [ "$samples" -gt 0 ] || fail "the closed recording holds no sound"
