@@ -182,7 +182,14 @@ class Client {
     HWND server = FindWindowA("TSndservForm", nullptr);
     if (!server) return Fail("no window of class TSndservForm");
     GetWindowThreadProcessId(server, &g_server_pid);
-    return true;
+    // A server that has only just started may accept the conversation before it handles its
+    // items; the first answered request shows it is ready.
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+      if (Request("DdeStop", &text, false)) return true;
+      Sleep(200);
+    }
+    return Fail("sndserv does not answer requests");
   }
 
   bool Poke(const std::string& item, const std::string& text) {
@@ -199,7 +206,7 @@ class Client {
   // Under Wine's DDEML a conversation answers one request only (the server acknowledges the
   // data once more), and a second conversation does not open beside the first: each request
   // runs on a conversation of its own, and the pokes go on on a new one.
-  bool Request(const std::string& item, std::string* text) {
+  bool Request(const std::string& item, std::string* text, bool report = true) {
     DdeDisconnect(conv_);
     conv_ = nullptr;
     HCONV conv = Open();
@@ -211,7 +218,7 @@ class Client {
     DdeDisconnect(conv);
     conv_ = Open();
     if (!conv_) return Fail("no DDE conversation after the request");
-    if (!r) return Fail("request " + item + " failed");
+    if (!r) return report ? Fail("request " + item + " failed") : false;
     DWORD size = DdeGetData(r, nullptr, 0, 0);
     std::string s(size, '\0');
     if (size) DdeGetData(r, reinterpret_cast<LPBYTE>(&s[0]), size, 0);

@@ -61,6 +61,8 @@ step() {
 head -c 5000 "$files/tone.wav" >"$files/cut.wav"
 tone=$(winpath "$files/tone.wav")
 
+# The advise loop ends with the request after it (a request opens a new conversation): Wine's
+# DDEML mixes up the acknowledgement of a later poke with advise data still waiting.
 # One client runs the whole conversation (each Wine program start is slow where Wine runs
 # through qemu). A tone is played into the sink throughout; the recording steps hear it.
 timeout 300 sox -q -n -t pulseaudio default synth 240 sine 800 vol 0.5 &
@@ -75,6 +77,7 @@ step "the server with sound" \
   poke DdePlayback "$(winpath "$files/cut.wav")" expect 12 0 \
   request DdePlayback "$(winpath "$files/cut.wav")" \
   init advise DdePlayback poke DdePlayback "$tone" expect 1 0 advised DdePlayback "$tone" \
+  request DdePlayback "$tone" \
   poke DdeRecord "$(winpath "$files/ignored.wav")" quiet 500 \
   expect 0 0 poke DdePosition x expect 13 -1 \
   poke DdePlayback "$tone?1500" expect 1 0 poke DdePosition x expect 13 '>=1500' \
