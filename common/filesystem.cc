@@ -16,6 +16,10 @@ Status FileSystem::MakeDirs(const std::string& path) {
   return MakeDir(p);
 }
 
+Status FileSystem::Rename(const std::string& from, const std::string& to) {
+  return Status::Error("Cannot rename \"" + from + "\" to \"" + to + "\". Not supported here.");
+}
+
 void RemoveRemains(FileSystem& fs, const std::string& path, std::string_view meant) {
   if (!fs.IsFile(path)) return;
   std::string held;
@@ -174,6 +178,19 @@ Status MemoryFileSystem::Copy(const std::string& from, const std::string& to, bo
   if (!overwrite && IsFile(to)) return Status::Error("The file exists.");
   std::string data = it->second;
   return Write(to, data);
+}
+
+Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::string kf = Key(from), kt = Key(to);
+  auto it = files_.find(kf);
+  if (it == files_.end()) return Status::Error("The system cannot find the file specified.");
+  if (dirs_.count(kt) || IsReadOnly(kf) || IsReadOnly(kt) || !ParentExists(kt)) return Status::Error("Access is denied.");
+  if (kf == kt) return Status::Ok();
+  files_[kt] = std::move(it->second);
+  names_[kt] = ExtractFileName(to);
+  files_.erase(kf);
+  names_.erase(kf);
+  return Status::Ok();
 }
 
 }  // namespace talvo

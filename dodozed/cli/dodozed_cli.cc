@@ -23,9 +23,11 @@ int Usage() {
 }  // namespace
 
 int RunHtmlExport(int argc, char** argv);  // dodozed/html/cli_export.cc
+int RunWordCommand(int argc, char** argv);  // dodozed/word/cli_word.cc
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "export") return RunHtmlExport(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "word") return RunWordCommand(argc, argv);
   if (argc < 3 || std::string(argv[1]) != "replay") return Usage();
   std::string capture = argv[2];
   std::string dump_dir;

@@ -16,6 +16,7 @@
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/type_texts.h"
 #include "dodozed/html/win32/export_dialog.h"
+#include "dodozed/word/win32/word_dialog.h"
 #include "dodozed/win32/resource.h"
 
 namespace {
@@ -189,6 +190,9 @@ class MainWindow : public dodozed::MainFormView {
     // The export dialogs plug in here (form_.SetHtmlExport, form_.SetWordExport).
     html_dialog_ = std::make_unique<talvo::html::HtmlExportDialog>(data_);
     form_.SetHtmlExport([this] { html_dialog_->ShowModal(hwnd_); });
+    word_dialog_ = std::make_unique<talvo::word::WordExportDialog>(data_);
+    form_.SetWordExport([this] { word_dialog_->ShowModal(hwnd_); });
+    ppt_dialog_ = std::make_unique<talvo::word::PptExportDialog>();
 
     std::string ini_path = talvo::ChangeFileExt(talvo::ModuleFileName(nullptr), ".ini");
     std::unique_ptr<talvo::IniFile> ini = talvo::OpenIniFile(ini_path);
@@ -381,6 +385,8 @@ class MainWindow : public dodozed::MainFormView {
   dodozed::TDataModule1 data_;
   MainForm form_;
   std::unique_ptr<talvo::html::HtmlExportDialog> html_dialog_;
+  std::unique_ptr<talvo::word::WordExportDialog> word_dialog_;
+  std::unique_ptr<talvo::word::PptExportDialog> ppt_dialog_;
 };
 
 }  // namespace

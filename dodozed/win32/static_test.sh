@@ -13,6 +13,7 @@ dlls=$(sed -n 's/.*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u | tr 
 for dll in $dlls; do
   case $dll in
     comctl32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|shell32.dll|user32.dll|advapi32.dll) ;;
+    comdlg32.dll|ole32.dll|oleaut32.dll) ;;  # the Word export: file dialogs, automation
     *) fail "needs $dll" ;;
   esac
 done

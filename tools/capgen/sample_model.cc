@@ -164,6 +164,7 @@ std::string Diagram(const SampleDiagram& d) {
   r.Title = d.title;
   r.TitleISN = d.name_isn + 1000;
   r.StatusFlag = 1;
+  r.CompFlag = d.isn == kPck ? 0 : 1;  // the package view is not complete (the Word export leaves it out)
   r.SpecStatus = 2;
   r.DesignStatus = 1;
   if (d.parent_isn != 0) {

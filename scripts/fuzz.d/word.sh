@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Bounded libFuzzer run of the .docx writer's reading of existing documents (zip container,
+# XML parts), seeded with documents written by python-docx. Fails on a crash, a sanitizer
+# report, or a document that opened but no longer opens once appended to.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=build/fuzz/word
+mkdir -p "$out/corpus"
+clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
+  dodozed/word/docx_fuzz.cc dodozed/word/docx.cc dodozed/word/zip.cc dodozed/word/xml.cc dodozed/word/wmf.cc \
+  common/bytes.cc common/text.cc common/format.cc -lz -o "$out/docx_fuzz"
+/usr/bin/python3 - "$out/corpus" <<'PY'
+import os, sys, zipfile, docx
+d = docx.Document()
+d.add_paragraph("Minutes").runs[0].bold = True
+d.add_table(rows=1, cols=2)
+path = os.path.join(sys.argv[1], "python-docx.docx")
+d.save(path)
+with zipfile.ZipFile(path) as z, open(os.path.join(sys.argv[1], "document.xml"), "wb") as f:
+    f.write(z.read("word/document.xml"))
+PY
+"$out/docx_fuzz" "$out/corpus" -max_total_time=25 -runs=2000000 -max_len=65536 -rss_limit_mb=1024 \
+  -print_final_stats=0 2>"$out/log.txt" || { tail -40 "$out/log.txt"; exit 1; }
+tail -1 "$out/log.txt"
