@@ -3,7 +3,9 @@
 # clang++ and runs each one on its seeds, bounded in time and count: the short run that
 # scripts/test.sh makes.
 #
-#   bash scripts/fuzz.sh                 the short bounded runs
+#   bash scripts/fuzz.sh                 the short bounded runs, two scripts at a time
+#                                        (TALVO_FUZZ_JOBS), each one's output shown when all
+#                                        have ended; exit code 1 when a script failed
 #   bash scripts/fuzz.sh --long SECONDS  every target of every script in fuzz.d for SECONDS
 #                                        each, one after another, then per target: executions,
 #                                        coverage, corpus and crashes; exit code 1 when a target
@@ -18,11 +20,36 @@ cd "$(dirname "$0")/.."
 shopt -s nullglob
 
 if [ $# -eq 0 ]; then
+  # The short runs are bounded in time, not in work: TALVO_FUZZ_JOBS scripts (2 by default, one
+  # per core of the machines CI runs on) run side by side, each into its own log, shown in turn.
+  jobs_max=${TALVO_FUZZ_JOBS:-2}
+  [[ $jobs_max =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: TALVO_FUZZ_JOBS must be a number" >&2; exit 2; }
+  logs=$PWD/build/fuzz/short
+  rm -rf "$logs"
+  mkdir -p "$logs"
   for f in scripts/fuzz.d/*.sh; do
-    echo "--- $f"
-    bash "$f"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+    name=$(basename "$f" .sh)
+    (
+      start=$SECONDS
+      rc=0
+      bash "$f" >"$logs/$name.log" 2>&1 || rc=$?
+      echo "$rc $((SECONDS - start))" >"$logs/$name.result"
+    ) &
   done
-  exit 0
+  wait
+  failed=0
+  for f in scripts/fuzz.d/*.sh; do
+    name=$(basename "$f" .sh)
+    read -r rc took <"$logs/$name.result" || { rc=1 took=?; }
+    echo "--- $f ($took s)"
+    cat "$logs/$name.log"
+    if [ "$rc" != 0 ]; then
+      echo "FAILED: $f (exit $rc)"
+      failed=1
+    fi
+  done
+  exit $failed
 fi
 if [ $# -ne 2 ] || [ "$1" != --long ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: bash scripts/fuzz.sh [--long SECONDS]" >&2
