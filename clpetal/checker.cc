@@ -1,5 +1,6 @@
 #include "clpetal/checker.h"
 
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,7 @@ bool ToNumber(std::string_view s, long long* v) {
   long long r = 0;
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
+    if (r > (LLONG_MAX - 9) / 10) return false;  // longer than any number the writer makes
     r = r * 10 + (s[i] - '0');
   }
   *v = s[0] == '-' ? -r : r;
@@ -49,6 +51,7 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
   std::vector<Use> refs, view_refs;
   long long last_view = 0;
   int depth = 0;
+  int models = 0;  // top-level lists: a whole file is exactly one
 
   // A value token: numbers behind a pending key are definitions or references.
   auto value = [&](std::string_view token, bool is_atom) -> bool {
@@ -98,6 +101,7 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
     }
     if (c == '(') {
       if (pending.kind != Pending::kNone) return fail("\"" + pending.key + "\" followed by a list");
+      if (depth == 0 && ++models > 1) return fail("more text after the end of the model");
       ++depth;
       ++i;
       if (i + 6 <= text.size() && text.substr(i, 6) == "object") ++st.objects;
@@ -113,6 +117,7 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
       ++i;
       continue;
     }
+    if (depth == 0) return fail("text outside the model");
     if (c == '"') {
       size_t start_line = line;
       ++i;
@@ -151,6 +156,7 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
   }
   if (pending.kind != Pending::kNone) return fail("\"" + pending.key + "\" at the end");
   if (depth != 0) return fail(std::to_string(depth) + " list(s) not closed");
+  if (models == 0) return fail("no model in the file");
   for (const Use& r : refs) {
     if (ids.count(r.value) == 0) {
       line = r.line;

@@ -1,4 +1,5 @@
-// Structural check of a written class model file: brackets and quotes balanced, every
+// Structural check of a written class model file: one whole model (a single list, nothing
+// outside it, so an empty or cut-short file fails), brackets and quotes balanced, every
 // referenced identifier defined, view numbers defined once, in rising order, and every
 // referenced view defined. The conventions are those of our template (template/pwrite.tpl):
 // "id N" defines, "*_ref N" refers; "view N" defines, "*_view N" refers (0: none).

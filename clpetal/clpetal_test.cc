@@ -162,6 +162,18 @@ TEST(TemplateFile, SourceCompilerChecksFragmentNumbers) {
                                      "%section 0\nF1 \"x\"\n",
                                      &body, &error));
   EXPECT_NE(error.find("expected F0"), std::string::npos) << error;
+
+  // A template longer than the library reads could never load: refused when it is made.
+  std::string src;
+  ASSERT_TRUE(NewSystemFileSystem()->Read(std::string(CLPETAL_SOURCE_DIR) + "/template/pwrite.tpl", &src).ok());
+  ASSERT_TRUE(CompileTemplateSource(src, &body, &error)) << error;
+  const std::string padding = "\n# padding\n\"" + std::string(kTemplateReadLimit - body.size(), 'x') + "\"\n";
+  const size_t epilogue = src.find("%epilogue\n");
+  ASSERT_NE(epilogue, std::string::npos);
+  std::string big = src;
+  big.insert(src.find('\n', epilogue + 10), padding);
+  EXPECT_FALSE(CompileTemplateSource(big, &body, &error));
+  EXPECT_NE(error.find("the library reads only the first 25000"), std::string::npos) << error;
 }
 
 // ---- calls, records and messages ----
@@ -211,7 +223,43 @@ TEST_F(ExportTest, MessagesStopTheRunAndWriteNothing) {
     EXPECT_EQ(shown.shown[0].caption, "TALVO - CL diagram export");
     EXPECT_EQ(shown.shown[0].style, 0x2010u);
     EXPECT_FALSE(files.IsFile("out.ptl")) << c.message;
+    EXPECT_EQ(ex.failed_runs(), 1) << c.message;
   }
+}
+
+// A disk that fills up while the model file is written: E5003 with the path, no file left
+// behind for the host to take for a whole one, and the run counts as failed.
+TEST(ExportWrite, FailedWriteIsReportedAndLeavesNoFile) {
+  MemoryFileSystem disk;
+  disk.Write("pwrite.dat", PackTemplate(MarkerBody()));
+  FailingFileSystem files(disk);
+  FakeMessageBox shown;
+  FakeFolder folder;
+  Exporter ex(shown, files, folder);
+  auto run = [&] {
+    ex.Call("out.ptl");
+    for (const Rec& r : std::vector<Rec>{{0, 4, "M", {}}, {0, 8, "M", {Cla("A")}}, {1, 1, "D", {Class(1, "A", "M")}}}) {
+      ex.Call(HeaderCall(r.level, r.kind)->c_str());
+      ex.Call(EifText({{"NAME", r.name}}, r.objects).c_str());
+    }
+    ex.Call(nullptr);
+  };
+  files.FailFrom(2);  // the first change opens the output file, the second writes the model
+  run();
+  ASSERT_EQ(shown.shown.size(), 1u);
+  EXPECT_EQ(shown.shown[0].text, "E5003: Unable to write output file!\nout.ptl\nExport aborted.");
+  EXPECT_EQ(shown.shown[0].style, 0x2010u);
+  EXPECT_FALSE(disk.IsFile("out.ptl"));
+  EXPECT_EQ(ex.failed_runs(), 1);
+  // With room again the next run of the same load writes the whole file.
+  files.FailFrom(0);
+  run();
+  EXPECT_EQ(shown.shown.size(), 1u);
+  std::string out;
+  ASSERT_TRUE(disk.Read("out.ptl", &out).ok());
+  EXPECT_EQ(out.substr(0, 3), "<P>");
+  EXPECT_EQ(out.substr(out.size() - 3), "<E>");
+  EXPECT_EQ(ex.failed_runs(), 1);
 }
 
 TEST_F(ExportTest, WorkingFolderTemplateAndOutputFailures) {
@@ -254,6 +302,7 @@ TEST_F(ExportTest, BadFieldShowsE5100OnceAndTheRunGoesOn) {
   EXPECT_EQ(Messages(), std::vector<std::string>(
                             2, "E5100: Something wrong with EIF!\nResults are unpredictable."));
   EXPECT_NE(Out().find("{0.0}A{0.1}"), std::string::npos);  // the fields before it count
+  EXPECT_EQ(exporter.failed_runs(), 0);                     // the file was written
 }
 
 TEST_F(ExportTest, RecordsAndTheTreeWalk) {
@@ -571,6 +620,16 @@ TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
     std::string out;
     ASSERT_TRUE(fs.Read("gen.ptl", &out).ok());
     EXPECT_TRUE(CheckModelFile(out, &error)) << packages << ": " << error;
+    if (packages == 1) {
+      // Cut anywhere before its last line end, the file is no whole model (every 11th byte
+      // and the last one, to keep the test short).
+      const size_t end = out.find_last_not_of("\r\n") + 1;
+      std::vector<size_t> cuts;
+      for (size_t cut = 0; cut < end; cut += 11) cuts.push_back(cut);
+      cuts.push_back(end - 1);
+      for (size_t cut : cuts)
+        EXPECT_FALSE(CheckModelFile(out.substr(0, cut), &error)) << "cut at " << cut << " passes";
+    }
   }
 }
 
@@ -589,6 +648,12 @@ TEST(Checker, FindsBrokenFiles) {
       {"(a \"open)", "string not closed"},
       {"(a documentation\n|text (with ) brackets\n)", nullptr},
       {"(a id \"x\")", "without a number"},
+      {"(a id 16000000044444444444444)", "without a number"},
+      {"", "no model"},
+      {" \r\n", "no model"},
+      {"(a) (b)", "after the end of the model"},
+      {"x (a)", "outside the model"},
+      {"(a) x", "outside the model"},
   };
   for (const auto& c : cases) {
     std::string error;

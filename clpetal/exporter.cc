@@ -11,6 +11,11 @@ const char kCaption[] = "TALVO - CL diagram export";
 
 void Exporter::Show(const std::string& text) { boxes_.Show(kCaption, text, kMessageStyle); }
 
+void Exporter::Abort(const std::string& text) {
+  Show(text);
+  ++failed_runs_;
+}
+
 void Exporter::Call(const char* data) {
   switch (state_) {
     case State::kPath:
@@ -69,13 +74,13 @@ void Exporter::Run() {
     switch (r) {
       case BuildResult::kNothing: break;
       case BuildResult::kPackageMissing:
-        Show("E5031: Package name(s) missing in EIF!\nExport aborted.");
+        Abort("E5031: Package name(s) missing in EIF!\nExport aborted.");
         break;
       case BuildResult::kClassNotInTable:
-        Show("E5032: Named class(es) not contained in CLA table!\nExport aborted.");
+        Abort("E5032: Named class(es) not contained in CLA table!\nExport aborted.");
         break;
       case BuildResult::kCycle:
-        Show("E5021: Cyclic subclass relations in CL diagram!\nExport aborted.");
+        Abort("E5021: Cyclic subclass relations in CL diagram!\nExport aborted.");
         break;
       case BuildResult::kReady: Write(model); break;
     }
@@ -85,30 +90,34 @@ void Exporter::Run() {
 void Exporter::Write(Model& model) {
   std::string folder;
   if (!folder_.ModuleFolder(&folder)) {
-    Show("E5004: Unable to determine working directory!\nExport aborted.");
+    Abort("E5004: Unable to determine working directory!\nExport aborted.");
     return;
   }
   if (!folder_.SetCurrent(folder)) {
-    Show("E5005: Unable to set working directory!\nExport aborted.");
+    Abort("E5005: Unable to set working directory!\nExport aborted.");
     return;
   }
   std::string data;
   if (!files_.Read(template_name_, &data, kTemplateReadLimit).ok()) {
-    Show("E5001: File \"pwrite.dat\" not found!\nExport aborted.");
+    Abort("E5001: File \"pwrite.dat\" not found!\nExport aborted.");
     return;
   }
   Template tpl;
   if (!ParseTemplate(data, &tpl)) {
-    Show("E5002: Wrong version of \"pwrite.dat\"!\nExport aborted.");
+    Abort("E5002: Wrong version of \"pwrite.dat\"!\nExport aborted.");
     return;
   }
   // Opening truncates the file; only then is the text made.
   if (path_.empty() || !files_.Write(path_, "").ok()) {
-    Show(Fmt("E5003: Unable to open output file!\n%s\nExport aborted.", path_));
+    Abort(Fmt("E5003: Unable to open output file!\n%s\nExport aborted.", path_));
     return;
   }
-  std::string text = WriteModelText(model, tpl, counters_);
-  files_.Write(path_, ToCrLf(text));  // write errors are not reported
+  const std::string text = ToCrLf(WriteModelText(model, tpl, counters_));
+  if (!files_.Write(path_, text).ok()) {
+    // The host would import a file cut short by a full disk as if it were whole: take it away.
+    RemoveRemains(files_, path_, text);
+    Abort(Fmt("E5003: Unable to write output file!\n%s\nExport aborted.", path_));
+  }
 }
 
 }  // namespace talvo::clpetal

@@ -38,12 +38,16 @@ class Exporter {
   void set_template_name(std::string name) { template_name_ = std::move(name); }
   const Counters& counters() const { return counters_; }
   size_t record_count() const { return records_.size(); }
+  /// Runs that ended in an error box (export aborted, no model file left) so far.
+  int failed_runs() const { return failed_runs_; }
 
  private:
   enum class State { kPath, kHeader, kText };
   void Run();
   void Write(Model& model);
   void Show(const std::string& text);
+  /// Shows the error that ends the run.
+  void Abort(const std::string& text);
   void Reset();
 
   MessageBoxPort& boxes_;
@@ -59,6 +63,7 @@ class Exporter {
   int8_t header_kind_ = 0;
   std::vector<Record> records_;
   Counters counters_;
+  int failed_runs_ = 0;
 };
 
 }  // namespace talvo::clpetal

@@ -202,7 +202,12 @@ bool CompileTemplateSource(std::string_view source, std::string* body, std::stri
     }
   }
   if (section != kSectionCount - 1) return fail("the template needs sections 0 to 21");
-  return close_section();
+  if (!close_section()) return false;
+  // The library reads no more of the file than this: a longer template could never load.
+  if (body->size() + 8 > kTemplateReadLimit)
+    return fail("the template is " + std::to_string(body->size() + 8) + " bytes; the library reads only the first " +
+                std::to_string(kTemplateReadLimit));
+  return true;
 }
 
 }  // namespace talvo::clpetal

@@ -20,6 +20,55 @@ Status FileSystem::Rename(const std::string& from, const std::string& to) {
   return Status::Error("Cannot rename \"" + from + "\" to \"" + to + "\". Not supported here.");
 }
 
+void RemoveRemains(FileSystem& fs, const std::string& path, std::string_view meant) {
+  if (!fs.IsFile(path)) return;
+  std::string held;
+  if (!fs.Read(path, &held, meant.size()).ok()) return;
+  // Read no further than `meant`: a file shorter than that holds only what was read.
+  if (held.size() < meant.size() && meant.compare(0, held.size(), held) == 0) (void)fs.Remove(path);
+}
+
+// --- FailingFileSystem ---
+
+bool FailingFileSystem::NextFails() {
+  ++changes_;
+  bool fails = fail_from_ > 0 && (changes_ == fail_from_ || (sticky_ && changes_ > fail_from_));
+  if (fails) ++failures_;
+  return fails;
+}
+
+Status FailingFileSystem::DiskFull(const std::string& path) {
+  return Status::Error("Cannot write file \"" + path + "\". There is not enough space on the disk.");
+}
+
+Status FailingFileSystem::Read(const std::string& path, std::string* data, size_t max_bytes) {
+  return base_.Read(path, data, max_bytes);
+}
+
+Status FailingFileSystem::Write(const std::string& path, std::string_view data) {
+  if (!NextFails()) return base_.Write(path, data);
+  (void)base_.Write(path, data.substr(0, data.size() / 2));
+  return DiskFull(path);
+}
+
+Status FailingFileSystem::Append(const std::string& path, std::string_view data) {
+  if (!NextFails()) return base_.Append(path, data);
+  (void)base_.Append(path, data.substr(0, data.size() / 2));
+  return DiskFull(path);
+}
+
+Status FailingFileSystem::MakeDir(const std::string& path) {
+  if (!NextFails()) return base_.MakeDir(path);
+  return Status::Error("Cannot create folder \"" + path + "\". There is not enough space on the disk.");
+}
+
+Status FailingFileSystem::Copy(const std::string& from, const std::string& to, bool overwrite) {
+  if (!NextFails()) return base_.Copy(from, to, overwrite);
+  std::string data;
+  if (base_.Read(from, &data).ok()) (void)base_.Write(to, std::string_view(data).substr(0, data.size() / 2));
+  return DiskFull(to);
+}
+
 // --- MemoryFileSystem ---
 
 std::string MemoryFileSystem::Key(const std::string& path) {

@@ -60,6 +60,11 @@ class FileSystem {
 /// The file system of the machine the program runs on (Win32 or POSIX, chosen at build time).
 std::unique_ptr<FileSystem> NewSystemFileSystem();
 
+/// After a failed `Write` of `meant` to `path`: removes what that write left behind (a file
+/// holding a shorter start of `meant`, as a disk that filled up mid-way leaves it), so that no
+/// cut-short file passes for a whole one. A file the write never reached is left alone.
+void RemoveRemains(FileSystem& fs, const std::string& path, std::string_view meant);
+
 /// Folders and files in memory, for tests. Paths compare without regard to case and with
 /// either separator, as on Windows.
 class MemoryFileSystem : public FileSystem {
@@ -87,6 +92,51 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> files_;  // key -> contents
   std::map<std::string, std::string> names_;  // key -> name as written
   std::map<std::string, bool> dirs_;
+};
+
+/// Another file system whose changes fail from a chosen one on, as on a disk that fills up or
+/// a medium that turns read-only: changes (Write, Append, Copy, MakeDir) are counted from 1;
+/// the `FailFrom` one fails and, unless told otherwise, every later one too. A failing Write,
+/// Append or Copy leaves the first half of its data behind, as a full disk does. Reads,
+/// listings and removals pass through.
+class FailingFileSystem : public FileSystem {
+ public:
+  explicit FailingFileSystem(FileSystem& base) : base_(base) {}
+  /// 0: nothing fails.
+  void FailFrom(int n, bool every_later_one = true) {
+    fail_from_ = n;
+    sticky_ = every_later_one;
+  }
+  /// Changes attempted so far.
+  int changes() const { return changes_; }
+  /// Changes that failed so far.
+  int failures() const { return failures_; }
+
+  Status Read(const std::string& path, std::string* data, size_t max_bytes = SIZE_MAX) override;
+  Status Write(const std::string& path, std::string_view data) override;
+  Status Append(const std::string& path, std::string_view data) override;
+  bool IsFile(const std::string& path) override { return base_.IsFile(path); }
+  bool IsDir(const std::string& path) override { return base_.IsDir(path); }
+  Status MakeDir(const std::string& path) override;
+  Status List(const std::string& path, std::vector<DirEntry>* entries) override { return base_.List(path, entries); }
+  Status Remove(const std::string& path) override { return base_.Remove(path); }
+  Status RemoveDir(const std::string& path) override { return base_.RemoveDir(path); }
+  Status Copy(const std::string& from, const std::string& to, bool overwrite) override;
+  /// Renames, links and link copies need no room on the disk: they pass through.
+  Status Rename(const std::string& from, const std::string& to) override { return base_.Rename(from, to); }
+  bool IsLink(const std::string& path) override { return base_.IsLink(path); }
+  Status CopyLink(const std::string& from, const std::string& to) override { return base_.CopyLink(from, to); }
+
+ private:
+  /// Counts a change; true when it is to fail.
+  bool NextFails();
+  static Status DiskFull(const std::string& path);
+
+  FileSystem& base_;
+  int fail_from_ = 0;
+  bool sticky_ = true;
+  int changes_ = 0;
+  int failures_ = 0;
 };
 
 }  // namespace talvo

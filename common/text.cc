@@ -202,6 +202,113 @@ std::string FieldText(const unsigned char* p, size_t size) {
 }
 
 namespace {
+
+// Code page 1252 above 127: 0x80..0x9F as their Unicode characters (the five bytes the code
+// page leaves free stand for the control characters of the same number), the rest as Latin-1.
+const uint16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+uint32_t AnsiToUnicode(unsigned char c) { return c >= 0x80 && c < 0xA0 ? k1252High[c - 0x80] : c; }
+
+bool UnicodeToAnsi(uint32_t u, unsigned char* c) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    *c = static_cast<unsigned char>(u);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (k1252High[i] == u) {
+      *c = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void AppendEscape(std::string* out, unsigned char b) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out->push_back('%');
+  out->push_back(kHex[b >> 4]);
+  out->push_back(kHex[b & 15]);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes of escapes, read as UTF-8 and appended in code page 1252.
+bool Utf8ToAnsi(const std::string& bytes, std::string* out) {
+  static const uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  for (size_t i = 0; i < bytes.size();) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra > 3 || i + extra >= bytes.size()) return false;
+    uint32_t u = extra == 0 ? b : b & (0x3Fu >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      u = u << 6 | (c & 0x3F);
+    }
+    unsigned char a;
+    if (u < kLeast[extra] || !UnicodeToAnsi(u, &a)) return false;  // overlong, or not in the code page
+    out->push_back(static_cast<char>(a));
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UrlEncode(std::string_view s, bool keep_folders) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out.push_back(ch);
+    } else if (keep_folders && (c == '/' || c == '\\')) {
+      out.push_back('/');
+    } else if (c < 0x80) {
+      AppendEscape(&out, c);
+    } else {
+      uint32_t u = AnsiToUnicode(c);
+      if (u < 0x800) {
+        AppendEscape(&out, static_cast<unsigned char>(0xC0 | u >> 6));
+      } else {
+        AppendEscape(&out, static_cast<unsigned char>(0xE0 | u >> 12));
+        AppendEscape(&out, static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
+      }
+      AppendEscape(&out, static_cast<unsigned char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool UrlDecode(std::string_view s, std::string* out) {
+  out->clear();
+  std::string run;  // the bytes of consecutive escapes
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        run.push_back(static_cast<char>(hi << 4 | lo));
+        i += 2;
+        continue;
+      }
+    }
+    if (!run.empty() && !Utf8ToAnsi(run, out)) return false;
+    run.clear();
+    out->push_back(s[i]);  // a "%" without two hex digits stands for itself
+  }
+  return run.empty() || Utf8ToAnsi(run, out);
+}
+
+namespace {
 size_t LastSeparator(std::string_view path, bool with_colon) {
   for (size_t i = path.size(); i > 0; --i) {
     char c = path[i - 1];

@@ -48,6 +48,16 @@ bool TryStrToInt(std::string_view s, int32_t* out);
 /// The text of a fixed-size character field: up to its first zero byte or its end.
 std::string FieldText(const unsigned char* p, size_t size);
 
+/// A text as a piece of a link target (a file name, an anchor): letters, digits and "-._~"
+/// stay, every other byte is percent-encoded, and a character above 127 as the UTF-8 of what
+/// it means in code page 1252 (as a browser reads the same character in a page of that code
+/// page). With `keep_folders`, "/" and "\" both become "/" and separate folders.
+std::string UrlEncode(std::string_view s, bool keep_folders = false);
+/// The reverse as a browser resolves a link: percent escapes decoded as UTF-8 and brought
+/// back to code page 1252; other bytes stay as they are. False when an escaped run is not
+/// UTF-8 or holds a character that code page lacks.
+bool UrlDecode(std::string_view s, std::string* out);
+
 // Windows-style path pieces; both '\' and '/' separate, as on Windows.
 std::string ExtractFileName(std::string_view path);
 /// Folder part including its trailing separator ("" when there is none).

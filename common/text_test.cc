@@ -57,5 +57,33 @@ TEST(Text, FieldText) {
   EXPECT_EQ(FieldText(cut, 3), "a");
 }
 
+TEST(Text, UrlEncodingAsBrowsersReadIt) {
+  struct Case {
+    const char* text;
+    bool folders;
+    const char* url;
+  } cases[] = {
+      {"Q#1 100%?", false, "Q%231%20100%25%3F"},
+      {"a/b\\c:d", false, "a%2Fb%5Cc%3Ad"},
+      {"../dgrs\\  4711.html", true, "../dgrs/%20%204711.html"},
+      {"M\xFCller \x80 \x9F", false, "M%C3%BCller%20%E2%82%AC%20%C5%B8"},  // 1252 characters as UTF-8
+      {"R&D \"x\" <y>", false, "R%26D%20%22x%22%20%3Cy%3E"},
+      {"Az09-._~", false, "Az09-._~"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UrlEncode(c.text, c.folders), c.url) << c.text;
+    std::string back;
+    ASSERT_TRUE(UrlDecode(c.url, &back)) << c.url;
+    EXPECT_EQ(back, c.folders ? ReplaceAll(c.text, "\\", "/") : std::string(c.text)) << c.url;
+  }
+  // Decoding as a link is followed: raw bytes stay, a lone "%" stands for itself; escapes that
+  // are no UTF-8 of a code page 1252 character are refused.
+  std::string out;
+  EXPECT_TRUE(UrlDecode("100%x %4 \xE4%41", &out));
+  EXPECT_EQ(out, "100%x %4 \xE4" "A");
+  for (const char* bad : {"%E4", "%C3", "%C3%28", "%E4%B8%AD", "%C0%AF", "%F0%9F%98%80"})
+    EXPECT_FALSE(UrlDecode(bad, &out)) << bad;
+}
+
 }  // namespace
 }  // namespace talvo

@@ -1,6 +1,7 @@
 // libFuzzer target: the template loader on arbitrary files (the input is taken as a raw body
 // and packed, so the checksum passes and the cutting is what gets exercised), and the source
-// compiler on arbitrary text.
+// compiler on arbitrary text, whose bodies go through the loader too (so the seed, our template
+// source, reaches the loader's success path).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (static_cast<int>(packed.sections[s].size()) < RequiredFragments(s)) __builtin_trap();
   }
   std::string body, error;
-  CompileTemplateSource(in, &body, &error);
+  if (CompileTemplateSource(in, &body, &error)) {
+    // A source the compiler takes gives a body the loader takes, with every fragment it needs.
+    Template compiled;
+    if (!ParseTemplate(PackTemplate(body), &compiled)) __builtin_trap();
+  }
   return 0;
 }

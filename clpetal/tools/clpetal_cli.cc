@@ -1,6 +1,7 @@
 // clpetal-cli CAPTURE --template FILE: runs captured cl2ptl calls through the export core, as
 // the library would. The template's folder stands for the library's folder: it becomes the
-// current directory, so a relative output path lands there. Messages go to standard error.
+// current directory, so a relative output path lands there. Messages go to standard error; the
+// exit code is 1 when a run ended in an error box.
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,5 +71,5 @@ int main(int argc, char** argv) {
   talvo::clpetal::Exporter exporter(boxes, *files, work);
   exporter.set_template_name(talvo::ExtractFileName(template_path));
   for (const auto& call : calls) exporter.Call(call ? call->c_str() : nullptr);
-  return 0;
+  return exporter.failed_runs() > 0 ? 1 : 0;
 }

@@ -27,7 +27,10 @@ bool ReadFile(const std::string& path, std::string* data) {
 bool WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out);
+  out.close();  // what was only buffered can still fail here
+  if (!out.fail()) return true;
+  std::fprintf(stderr, "clpetal-gen: cannot write %s\n", path.c_str());
+  return false;
 }
 
 int Capture(const std::string& manifest, const std::string& out) {

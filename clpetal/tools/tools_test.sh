@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The headless tools end to end: the committed sample capture matches its manifest, clpetal-cli
 # writes a relative output path into the template's folder with CR LF line ends, and the
-# model files of the sample and of generated trees pass the structural check.
+# model files of the sample and of generated trees pass the structural check; a cut or empty
+# file fails it; a failed write and a missing template end in their message and exit code 1.
 set -euo pipefail
 bin=$1
 src=$2
@@ -26,9 +27,30 @@ cp "$bin/pwrite.dat" "$tmp/lib/"
 if grep -q $'[^\r]$' "$tmp/lib/sample.ptl"; then echo "a line without CR"; exit 1; fi
 "$bin/clpetal-check" "$tmp/lib/sample.ptl"
 
-# A missing template: the message on standard error, no file.
-rm "$tmp/lib/sample.ptl" "$tmp/lib/pwrite.dat"
-"$bin/clpetal-cli" "$src/sample/sample.cap" --template "$tmp/lib/pwrite.dat" 2>"$tmp/err"
+# A model file cut short is not a whole model, nor is an empty one.
+head -c 4096 "$tmp/lib/sample.ptl" >"$tmp/cut.ptl"
+: >"$tmp/empty.ptl"
+for f in cut empty; do
+  if "$bin/clpetal-check" "$tmp/$f.ptl" 2>"$tmp/err"; then echo "clpetal-check passes the $f file"; exit 1; fi
+done
+grep -q 'no model in the file' "$tmp/err"
+
+# A disk that fills up while the model file is written (a file size limit stands in for it):
+# the message, exit code 1, and no cut-short file left behind.
+rm "$tmp/lib/sample.ptl"
+if (trap '' XFSZ; ulimit -f 4; "$bin/clpetal-cli" "$src/sample/sample.cap" --template "$tmp/lib/pwrite.dat") \
+  2>"$tmp/err"; then
+  echo "clpetal-cli exits 0 after a failed write"; exit 1
+fi
+grep -q 'MessageBox: TALVO - CL diagram export: E5003: Unable to write output file!\\nsample.ptl\\nExport aborted.' "$tmp/err" ||
+  { cat "$tmp/err"; exit 1; }
+[ ! -e "$tmp/lib/sample.ptl" ] || { echo "a cut-short model file was left behind"; exit 1; }
+
+# A missing template: the message on standard error, exit code 1, no file.
+rm "$tmp/lib/pwrite.dat"
+if "$bin/clpetal-cli" "$src/sample/sample.cap" --template "$tmp/lib/pwrite.dat" 2>"$tmp/err"; then
+  echo "clpetal-cli exits 0 after E5001"; exit 1
+fi
 grep -q 'MessageBox: TALVO - CL diagram export: E5001: File "pwrite.dat" not found!\\nExport aborted.' "$tmp/err"
 [ ! -e "$tmp/lib/sample.ptl" ]
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # clpetal.dll under Wine, driven by hostsim.exe as the host would drive it:
 #  1. the sample capture gives the same model file as the headless clpetal-cli;
-#  2. a library folder without pwrite.dat shows E5001 in a real message box and writes nothing.
+#  2. a library folder without pwrite.dat shows E5001 in a real message box and writes nothing;
+#  3. a disk that fills up while the file is written shows E5003 and leaves no file behind.
 # Runs in the Windows tree given by TALVO_WIN_DIR (its dist/ and bin/), with the Wine loader
 # from TALVO_WINE (scripts/wine-env.sh chooses it when the test runs on its own).
 set -euo pipefail
@@ -45,4 +46,17 @@ grep -q 'hostsim: message box: TALVO - CL diagram export: E5001: File "pwrite.da
 grep -q "^hostsim: [0-9]* calls, 1 message box(es)" "$tmp/error.out" \
   || { echo "expected exactly one message box"; exit 1; }
 [ ! -e "$tmp/empty/sample.ptl" ] || { echo "a model file was written despite E5001"; exit 1; }
+
+# A disk that fills up while the model file is written (a file size limit stands in for it):
+# E5003 as a real box, and no cut-short model file left for the host to import.
+mkdir -p "$tmp/full"
+cp "$win/dist/clpetal.dll" "$win/dist/pwrite.dat" "$tmp/full/"
+(
+  trap '' XFSZ
+  ulimit -f 8
+  bash "$run" "$win/bin/hostsim.exe" clpetal "$(winpath "$capture")" "$(winpath "$tmp/full/clpetal.dll")"
+) | tee "$tmp/full.out"
+grep -q 'hostsim: message box: TALVO - CL diagram export: E5003: Unable to write output file! *\(\\n\)\? *sample.ptl *\(\\n\)\? *Export aborted.' \
+  "$tmp/full.out" || { echo "E5003 box not seen for the full disk"; exit 1; }
+[ ! -e "$tmp/full/sample.ptl" ] || { echo "a cut-short model file was left behind"; exit 1; }
 echo "clpetal wine test passed"

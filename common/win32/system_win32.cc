@@ -88,7 +88,8 @@ class Win32FileSystem : public FileSystem {
       }
       done += put;
     }
-    CloseHandle(h);
+    // A write the system had only buffered can still fail when the file is closed.
+    if (!CloseHandle(h)) return LastError("Cannot write file", path);
     return Status::Ok();
   }
   Status Write(const std::string& path, std::string_view data) override { return Write(path, data, false); }

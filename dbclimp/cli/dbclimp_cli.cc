@@ -4,11 +4,14 @@
 //
 //   dbclimp-cli (--connect STRING | --dsn NAME) --class-table T [--attribute-table T]
 //       [--operation-table T] [--relation-table T] [--no-relations] [--separate]
-//       [--role NAME=FIELD]... [--cancel-question] [--out DIR]
+//       [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--fail-write N]
 //
 // Prints "result: 1" or "result: 0" per call; with --out, each diagram written is copied to
 // DIR/bwrite-D.eif. Message boxes are lines on standard error. Exit 0 when the import ran,
-// 2 when the choices are refused (as the dialogs would refuse them), 1 when the database fails.
+// 2 when the choices are refused (as the dialogs would refuse them), 1 when the database fails
+// or the import ended in an error box (a diagram that could not be written). With
+// --fail-write N the library's N-th file write fails, and every later one, as on a disk that
+// has filled up (for tests).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 
 #include "common/filesystem.h"
 #include "common/messagebox.h"
+#include "common/text.h"
 #include "dbclimp/library.h"
 #include "dbclimp/messages.h"
 #include "dbclimp/odbc/odbc_data_access.h"
@@ -37,28 +41,33 @@ struct Options {
   bool no_relations = false, separate = false, cancel_question = false;
   std::vector<std::pair<std::string, std::string>> roles;
   std::string out;
+  int fail_write = 0;
 };
 
 int Usage(const char* why) {
   std::fprintf(stderr,
                "dbclimp-cli: %s\nusage: dbclimp-cli (--connect STRING | --dsn NAME) --class-table T "
                "[--attribute-table T] [--operation-table T] [--relation-table T] [--no-relations] "
-               "[--separate] [--role NAME=FIELD]... [--cancel-question] [--out DIR]\n",
+               "[--separate] [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--fail-write N]\n",
                why);
   return 2;
 }
 
-// Standard error boxes; the continue question may be answered with Cancel.
+// Standard error boxes; the continue question may be answered with Cancel. Error boxes are
+// counted: one during the import means the import ended in it.
 class CliBoxes : public StderrMessageBox {
  public:
   explicit CliBoxes(bool cancel_question) : cancel_(cancel_question) {}
   int Show(std::string_view caption, std::string_view text, unsigned style) override {
+    if ((style & 0xF0) == kMbIconError) ++errors_;
     int answer = StderrMessageBox::Show(caption, text, style);
     return cancel_ && (style & 0xF) == kMbOkCancel ? kIdCancel : answer;
   }
+  int errors() const { return errors_; }
 
  private:
   bool cancel_;
+  int errors_ = 0;
 };
 
 class NoHelp : public HelpPort {
@@ -69,11 +78,13 @@ class NoHelp : public HelpPort {
 // Plays the options into the dialogs as a user would click through them.
 class ScriptedDialogs : public UiPort {
  public:
-  ScriptedDialogs(const Options& o) : o_(o) {}
+  ScriptedDialogs(const Options& o, const CliBoxes& boxes) : o_(o), boxes_(boxes) {}
   void Attach(Library* lib) { lib_ = lib; }
   void ProgressChanged() override {}
   void RunDialogs() override { exit_code_ = Play(); }
   int exit_code() const { return exit_code_; }
+  /// Error boxes shown before the import began.
+  int errors_before_import() const { return errors_before_import_; }
 
  private:
   int Refuse(const std::string& why) {
@@ -143,13 +154,16 @@ class ScriptedDialogs : public UiPort {
       }
       return Refuse("Import stays disabled: required roles not mapped: " + missing);
     }
+    errors_before_import_ = boxes_.errors();
     if (!(st = f1.ExportBClick()).ok()) return DataError(st);
     return 0;
   }
 
   const Options& o_;
+  const CliBoxes& boxes_;
   Library* lib_ = nullptr;
   int exit_code_ = 2;
+  int errors_before_import_ = 0;
 };
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -202,6 +216,11 @@ int main(int argc, char** argv) {
       o.cancel_question = true;
     } else if (a == "--out") {
       ok = value(&o.out);
+    } else if (a == "--fail-write") {
+      std::string n;
+      ok = value(&n);
+      if (ok && !TryStrToInt(n, &o.fail_write)) return Usage(("bad --fail-write " + n).c_str());
+      if (ok && o.fail_write < 1) return Usage(("bad --fail-write " + n).c_str());
     } else if (a == "--role") {
       std::string r;
       ok = value(&r);
@@ -237,10 +256,13 @@ int main(int argc, char** argv) {
   {
     OdbcDataAccess data;
     CliBoxes boxes(o.cancel_question);
-    auto fs = NewSystemFileSystem();
+    auto disk = NewSystemFileSystem();
+    FailingFileSystem failing(*disk);
+    failing.FailFrom(o.fail_write);
+    FileSystem* fs = &failing;
     FixedWorkFolder work(folder);
     NoHelp help;
-    ScriptedDialogs ui(o);
+    ScriptedDialogs ui(o, boxes);
     Library lib(data, boxes, *fs, work, help, ui);
     ui.Attach(&lib);
 
@@ -262,6 +284,9 @@ int main(int argc, char** argv) {
         }
         lib.DBGetNext(&result);
       }
+      // A diagram that could not be written (or a library folder that could not be made) ends
+      // the import in an error box: the host gets no more diagrams, and this is no success.
+      if (code == 0 && boxes.errors() > ui.errors_before_import()) code = 1;
     }
   }
   std::remove(written.c_str());

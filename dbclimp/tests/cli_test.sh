@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # dbclimp-cli on the sample database through ODBC and the SQLite driver: the whole protocol
 # with separate class diagrams, the same import by data source name and by connection string,
-# the continue question answered with Cancel, and the choices the dialogs would refuse.
+# the continue question answered with Cancel, a disk that fills up, and the choices the dialogs
+# would refuse.
 # Usage: cli_test.sh BIN_DIR SOURCE_DIR
 set -euo pipefail
 bin=$1
@@ -39,6 +40,18 @@ done
 "$cli" --connect "Driver=SQLite3;Database=$bin/dbclimp-sample.db" "${SAMPLE_ARGS[@]}" --out "$tmp/connect" \
   >"$tmp/connect.out" 2>&1 || { cat "$tmp/connect.out"; fail "dbclimp-cli --connect"; }
 diff -r "$tmp/dsn" "$tmp/connect" || fail "--connect differs from --dsn"
+
+# A disk that fills up at the first diagram or at the fourth: E6006 as an error box, the host
+# is told 0, and the run exits 1, never 0.
+for n in 1 4; do
+  rc=0
+  "$cli" --dsn TalvoOrders "${SAMPLE_ARGS[@]}" --fail-write $n --out "$tmp/full$n" >"$tmp/full.out" 2>"$tmp/full.err" || rc=$?
+  [ "$rc" = 1 ] || fail "disk full at write $n: exit $rc"
+  [ "$(grep -c '^result: 1$' "$tmp/full.out")" = $((n - 1)) ] || fail "disk full at write $n: $(cat "$tmp/full.out")"
+  [ "$(tail -n 1 "$tmp/full.out")" = "result: 0" ] || fail "disk full at write $n: the last call must answer 0"
+  grep -q '^MessageBox: TALVO Database Import Utility: E6006: Unable to write file bwrite.eif!' "$tmp/full.err" ||
+    fail "disk full at write $n: $(cat "$tmp/full.err")"
+done
 
 # Without separate diagrams and without relations: one diagram, no association.
 "$cli" --dsn TalvoOrders "${SAMPLE_TABLES[@]}" --no-relations --role "ClassNameE=Class Name" \

@@ -5,6 +5,7 @@
 // dodozed-cli, where the build installs the data). The host's HTML folder is the one the
 // model header names; when that folder does not exist here, the folder CAPTURE-without-its-
 // extension + "-html" beside the capture is used. Message boxes are lines on standard error.
+// A model whose end mark has not arrived is not exported, and every failure gives exit code 1.
 #include <unistd.h>
 
 #include <climits>
@@ -77,6 +78,14 @@ int RunHtmlExport(int argc, char** argv) {
   talvo::Status st = app.Replay(capture);
   if (!st.ok()) {
     std::fprintf(stderr, "dodozed-cli: %s\n", st.message().c_str());
+    return 1;
+  }
+  // As in the window, whose export button stays disabled until the model's end mark is in.
+  if (!app.form.HtmlEnabled()) {
+    std::fprintf(stderr,
+                 "dodozed-cli: %s: the model is incomplete (its end mark, message 3, has not arrived); "
+                 "nothing was exported\n",
+                 capture.c_str());
     return 1;
   }
 

@@ -47,7 +47,8 @@ void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
   list.clear();
   *defs = *refs = 0;
   const SiteName& name = m_.GetName(n);
-  const std::string anchor = EscapeAttr(name.Name);
+  // Links lead to the name's anchor on the diagram page; the target is URL-encoded.
+  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/", anchor = "#" + UrlEncode(name.Name);
   for (int e = name.FirstEntry; e < name.FirstEntry + name.EntryCount; ++e) {
     if (e < 1 || e > static_cast<int>(m_.DefRefs.size())) break;
     const SiteDefRef& r = m_.DefRefs[e - 1];
@@ -56,10 +57,10 @@ void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
     int pos = m_.FindDiagram(r.DiagrISN);
     if (!pos) continue;
     const SiteDiagram& d = m_.GetDiagram(pos);
-    list.push_back(Fmt("<li><b>%0:s</b> in <a href=\"../%8:s/%4:6d.%5:s#%6:s\"><i>%1:s %2:s</i></a> as <i>%3:s</i> (%7:d times)</li>",
+    list.push_back(Fmt("<li><b>%0:s</b> in <a href=\"%4:s\"><i>%1:s %2:s</i></a> as <i>%3:s</i> (%5:d times)</li>",
                        def ? "DEF" : "&nbsp;&nbsp;REF", EscapeHtml(types_.LongTypeName(d.DiagramType, d.SubType)),
-                       EscapeHtml(d.Name), EscapeHtml(types_.ObjectTypeName(r.Group)), r.DiagrISN, s_.ext, anchor,
-                       static_cast<int>(r.Count), s_.dgrs));
+                       EscapeHtml(d.Name), EscapeHtml(types_.ObjectTypeName(r.Group)),
+                       dgrs + UrlEncode(Fmt("%6d.", r.DiagrISN) + s_.ext) + anchor, static_cast<int>(r.Count)));
     if (def) ++*defs;
     else ++*refs;
   }
@@ -93,7 +94,7 @@ void SiteExporter::BuildByName(Lines& A, Lines& B) {
     }
     const std::string anchor = EscapeAttr(name), text = EscapeHtml(name);
     A.push_back(Fmt("<li><a href=\"#%0:s\" target=\"_self\">%1:s</a> (%2:d definition(s), %3:d reference(s))</li>",
-                    anchor, text, defs, refs));
+                    UrlEncode(name), text, defs, refs));
     B.push_back(Fmt("<h2><a name=\"%0:s\"></a>%1:s <i>(%2:d definition(s), %3:d reference(s))</i></h2>\r\n<ul>",
                     anchor, text, defs, refs));
     B.insert(B.end(), lines.begin(), lines.end());
@@ -114,13 +115,16 @@ void SiteExporter::BuildByName(Lines& A, Lines& B) {
 void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
   names.clear();
   if (!groups_built_) {
-    entries_by_group_.assign(65536, {});
+    // Only the groups that occur: a table of every possible group costs more than a small export.
+    entries_by_group_.clear();
     for (int e = 1; e <= static_cast<int>(m_.DefRefs.size()); ++e) entries_by_group_[m_.DefRefs[e - 1].Group].push_back(e);
     listed_.assign(m_.NameCount() + 1, false);
     groups_built_ = true;
   }
   int last = -1;
-  for (int e : entries_by_group_[code]) {
+  auto group = entries_by_group_.find(code);
+  if (group == entries_by_group_.end()) return;
+  for (int e : group->second) {
     const SiteDefRef& r = m_.DefRefs[e - 1];
     if (r.NameNum == last) continue;
     last = r.NameNum;
@@ -136,12 +140,12 @@ void SiteExporter::ListType(uint16_t code, Lines& A, Lines& B) {
   if (names.empty()) return;
   const std::string t = types_.ObjectTypeName(code);
   const int k = static_cast<int>(names.size());
-  A.push_back(Fmt("<li><a href=\"#~%s\" target=\"_self\">%s</a> (%d name(s))</li>", EscapeAttr(t), EscapeHtml(t), k));
+  A.push_back(Fmt("<li><a href=\"#~%s\" target=\"_self\">%s</a> (%d name(s))</li>", UrlEncode(t), EscapeHtml(t), k));
   B.push_back("");
   B.push_back(Fmt("<h2><a name=\"~%s\"></a>Names of the type <i>%s</i> (%d name(s))</h2>\r\n<ul>", EscapeAttr(t),
                   EscapeHtml(t), k));
   for (const std::string& s : names)
-    B.push_back(Fmt("<li><a href=\"#%s\" target=\"_self\">%s</a></li>", EscapeAttr(s), EscapeHtml(s)));
+    B.push_back(Fmt("<li><a href=\"#%s\" target=\"_self\">%s</a></li>", UrlEncode(s), EscapeHtml(s)));
   B.push_back(kSectionEnd);
 }
 

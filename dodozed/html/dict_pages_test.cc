@@ -70,8 +70,9 @@ TEST_F(DictFixture, ByNameIndexHeadingsAndLeftOutNames) {
   EXPECT_EQ(A[2].rfind("<p><b>Letters:</b> <a href=\"#~A\" target=\"_self\">A</a> <a href", 0), 0u);
   EXPECT_TRUE(Has(A[2], "<span class=\"noletter\">C</span> "));
   EXPECT_FALSE(Has(a, "Class only"));
-  EXPECT_TRUE(Has(a, "<li><a href=\"#42 things\" target=\"_self\">42 things</a>"));
-  EXPECT_TRUE(Has(a, "<li><a href=\"#R&amp;D &quot;lab&quot;\" target=\"_self\">R&amp;D \"lab\"</a>"));
+  // Link targets are URL-encoded; the text and the anchor keep the name as it is.
+  EXPECT_TRUE(Has(a, "<li><a href=\"#42%20things\" target=\"_self\">42 things</a>"));
+  EXPECT_TRUE(Has(a, "<li><a href=\"#R%26D%20%22lab%22\" target=\"_self\">R&amp;D \"lab\"</a>"));
   EXPECT_TRUE(Has(b, "<h2><a name=\"R&amp;D &quot;lab&quot;\"></a>R&amp;D \"lab\" <i>(1 definition(s), 0 reference(s))</i></h2>\r\n<ul>"));
   EXPECT_TRUE(Has(b, "</ul>\r\n<p><a href=\"#__TOP\" target=\"_self\">Back to top</a></p>\r\n<hr>"));
   EXPECT_EQ(A.back(), "</ul>\r\n<br><hr><hr>");
@@ -92,9 +93,10 @@ TEST_F(DictFixture, ByTypePagesFollowTheTypeOrder) {
   EXPECT_LT(a.find("Organizational unit"), a.find("Position"));
   EXPECT_FALSE(Has(a, "Data store"));
   EXPECT_TRUE(Has(a, "<li><a href=\"#~Position\" target=\"_self\">Position</a> (2 name(s))</li>"));
+  EXPECT_TRUE(Has(a, "<li><a href=\"#~Organizational%20unit\" target=\"_self\">Organizational unit</a>"));
   EXPECT_TRUE(Has(b, "\r\n<h2><a name=\"~Position\"></a>Names of the type <i>Position</i> (2 name(s))</h2>\r\n<ul>\r\n"
                      "<li><a href=\"#Clerk\" target=\"_self\">Clerk</a></li>\r\n"
-                     "<li><a href=\"#Sales dept\" target=\"_self\">Sales dept</a></li>\r\n</ul>"));
+                     "<li><a href=\"#Sales%20dept\" target=\"_self\">Sales dept</a></li>\r\n</ul>"));
   EXPECT_FALSE(Has(c, "Ledger"));
   EXPECT_EQ(B.back(), "<hr>");
   EXPECT_EQ(C.back(), "");

@@ -56,7 +56,6 @@ bool THTMLexportForm::btnStartHTMLExportClick() {
     box_.Show(dodozed::kAppTitle, r.status.message(), kMbOk | kMbIconError);
     return false;
   }
-  for (const std::string& w : r.warnings) box_.Show(dodozed::kAppTitle, w, kMbOk | kMbIconWarning);
   box_.Show(dodozed::kAppTitle, "Export finished", kMbOk | kMbIconInformation);
   front_page_ = ExcludeTrailingBackslash(std::string(Trim(editTargetFolder))) + "\\starthere." + settings_.site.ext;
   shell_.OpenDocument(front_page_);

@@ -116,14 +116,81 @@ TEST_F(FormFixture, StartExportReportsAndOpensTheFrontPage) {
   ASSERT_TRUE(fs.Read("C:\\site\\etc\\top.htm", &page).ok());
   EXPECT_TRUE(page.find("Model Orders") != std::string::npos);
 
-  // A reference list that cannot be written: a warning, then the export still finishes.
+  // A reference list that cannot be written: the export ends in an error, not in "Export finished".
   box.shown.clear();
+  shell.opened.clear();
   fs.read_only.push_back("C:\\refs.txt");
-  ASSERT_TRUE(form.btnStartHTMLExportClick());
-  texts = Texts();
-  ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(box.shown[box.shown.size() - 2].style, kMbOk | kMbIconWarning);
-  EXPECT_EQ(texts.back(), "Export finished");
+  EXPECT_FALSE(form.btnStartHTMLExportClick());
+  EXPECT_EQ(box.shown.back().style, kMbOk | kMbIconError);
+  EXPECT_EQ(Texts().back().rfind("The site is complete, but the document reference list could not be written.", 0), 0u);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+// Every write of a small export fails in turn, as on a disk that fills up: each failure ends in
+// an error box and a false result (a non-zero exit headless), never in "Export finished", and
+// no page that the export makes itself is left cut short (copies are the copier's).
+TEST(ExportFaultTest, EveryFailedWriteEndsInAnError) {
+  dodozed::LoadTypeTexts();
+  const char* const kPages[] = {"starthere.html",      "index.html",        "etc\\treefull.html", "etc\\treeshrt.html",
+                                "etc\\top.html",       "etc\\menubar.html", "etc\\splitter.html", "etc\\dict.html",
+                                "etc\\dict_n.html",    "etc\\dict_t.html",  "etc\\perflist.html", "etc\\diagramlist.html",
+                                "C:\\refs.txt"};
+  auto page = [](MemoryFileSystem& fs, const std::string& p) {
+    std::string text;
+    return fs.Read(p.rfind("C:", 0) == 0 ? p : "C:\\site\\" + p, &text).ok() ? text : std::string("(none)");
+  };
+  struct Run {
+    MemoryFileSystem disk;
+    FailingFileSystem fs{disk};
+    FakeShell shell{fs};
+    FakeMessageBox box;
+    FixedClock clock{DateTime{2026, 12, 13}};
+    dodozed::TDataModule1 data;
+    THTMLexportForm form{data, fs, shell, box, clock, "C:\\prog"};
+    bool ok = false;
+
+    explicit Run(int fail_from) {
+      testing::InstallProgramFolder(disk);
+      data.ModelData.SetModelName("Orders");
+      data.ModelData.SetHtmlFolder("C:\\host");
+      dodozed::DiagramRecord r;
+      r.ISN = 100100;
+      r.DiagramType = 14;
+      r.SubType = 1;
+      data.ModelData.AddDiagram(r);
+      r.ISN = 100200;
+      r.DiagramType = 15;
+      r.ParentISN = 100100;
+      data.ModelData.AddDiagram(r);
+      testing::TestTypeTexts types;
+      SiteModel snap = SnapshotModel(data.ModelData, nullptr, data.DataDictionary);
+      EXPECT_TRUE(WriteHostHtmlFolder(disk, snap, types, "C:\\host", HostPageOptions{}).ok());
+      form.SetDocRefsFile("C:\\refs.txt");
+      form.FormShow();
+      form.editTargetFolder = "C:\\site";
+      fs.FailFrom(fail_from);
+      ok = form.btnStartHTMLExportClick();
+    }
+  };
+  Run clean(0);
+  ASSERT_TRUE(clean.ok);
+  ASSERT_EQ(clean.box.shown.back().text, "Export finished");
+  const int writes = clean.fs.changes();
+  ASSERT_GT(writes, 20);
+  for (int n = 1; n <= writes; ++n) {
+    Run failed(n);
+    EXPECT_FALSE(failed.ok) << "write " << n;
+    ASSERT_FALSE(failed.box.shown.empty()) << "write " << n;
+    EXPECT_EQ(failed.box.shown.back().style, kMbOk | kMbIconError) << "write " << n;
+    for (const auto& shown : failed.box.shown) EXPECT_NE(shown.text, "Export finished") << "write " << n;
+    EXPECT_TRUE(failed.shell.opened.empty()) << "write " << n;
+    for (const char* p : kPages) {
+      std::string got = page(failed.disk, p);
+      if (got != "(none)") {
+        EXPECT_EQ(got, page(clean.disk, p)) << "write " << n << ": " << p << " cut short";
+      }
+    }
+  }
 }
 
 }  // namespace

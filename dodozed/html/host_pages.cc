@@ -81,7 +81,7 @@ Status WriteHostHtmlFolder(FileSystem& fs, const SiteModel& model, TypeTexts& ty
     p.push_back("<!-- #END OF HEAD# -->");
     p.push_back("<div class=\"hostdiagram\">");
     if (HasPicture(d.DiagramType)) {
-      p.push_back("<p><img name=\"bilde\" src=\"" + base + ".gif\" alt=\"" + EscapeAttr(UnderscoreToSpace(d.Name)) +
+      p.push_back("<p><img name=\"bilde\" src=\"" + UrlEncode(base + ".gif") + "\" alt=\"" + EscapeAttr(UnderscoreToSpace(d.Name)) +
                   "\" border=\"0\"></p>");
     }
     p.push_back("<table class=\"hostprops\">");
@@ -98,7 +98,7 @@ Status WriteHostHtmlFolder(FileSystem& fs, const SiteModel& model, TypeTexts& ty
         const std::string& name = model.GetName(s.name).Name;
         std::string item = "<li><a name=\"" + EscapeAttr(name) + "\"></a>";
         if (s.listed)
-          item += "<a href=\"../dict." + o.ext + "#" + EscapeAttr(name) + "\">" + EscapeHtml(name) + "</a>";
+          item += "<a href=\"../dict." + UrlEncode(o.ext) + "#" + UrlEncode(name) + "\">" + EscapeHtml(name) + "</a>";
         else
           item += EscapeHtml(name);
         item += " <i>" + EscapeHtml(types.ObjectTypeName(s.group)) + "</i></li>";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "common/format.h"
 #include "common/path.h"
@@ -15,6 +16,69 @@ const char kEndOfHead[] = "<!-- #END OF HEAD# -->";
 const char kEndOfBody[] = "<!-- #END OF BODY# -->";
 
 bool IsPictureType(const SiteDiagram& d) { return HasPicture(d.DiagramType); }
+
+// Where the page of a template lies in the site: its links are relative to that folder.
+enum class PageFolder { kTop, kDgrs, kEtc };
+struct TemplateFile {
+  const char* name;
+  PageFolder folder;
+};
+const TemplateFile kTemplateFiles[] = {
+    {"reportstart.htt", PageFolder::kEtc},      {"reportend.htt", PageFolder::kEtc},
+    {"frontpagestart.htt", PageFolder::kTop},   {"frontpageend.htt", PageFolder::kTop},
+    {"diagrampagehead.htt", PageFolder::kDgrs}, {"diagrampagefooter.htt", PageFolder::kDgrs},
+    {"treepagehead.htt", PageFolder::kEtc},     {"framepage.htt", PageFolder::kTop},
+    {"top.htt", PageFolder::kEtc},              {"menubar.htt", PageFolder::kEtc},
+    {"splitter.htt", PageFolder::kEtc},         {"dictpagehead.htt", PageFolder::kEtc},
+};
+
+// Pages the export writes into the etc folder (without the extension).
+const char* const kEtcPages[] = {"treefull", "treeshrt", "top",     "menubar",  "splitter",
+                                 "dict",     "dict_n",   "dict_t", "perflist", "diagramlist"};
+
+// The values of the href and src attributes in a line of a template.
+std::vector<std::string> LinkTargets(const std::string& line) {
+  std::vector<std::string> out;
+  for (const char* attr : {"href", "src"}) {
+    const std::string key = std::string(attr);
+    for (size_t at = FindText(line, key); at != std::string::npos; at = FindText(line, key, at + key.size())) {
+      if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t') continue;  // part of another name
+      size_t i = at + key.size();
+      while (i < line.size() && line[i] == ' ') ++i;
+      if (i >= line.size() || line[i] != '=') continue;
+      ++i;
+      while (i < line.size() && line[i] == ' ') ++i;
+      if (i >= line.size()) break;
+      size_t end;
+      if (line[i] == '"' || line[i] == '\'') {
+        end = line.find(line[i], i + 1);
+        if (end == std::string::npos) break;
+        ++i;
+      } else {
+        end = line.find_first_of(" \t>", i);
+        if (end == std::string::npos) end = line.size();
+      }
+      out.push_back(line.substr(i, end - i));
+    }
+  }
+  return out;
+}
+
+// Folder segments of a relative path ("a\b/c" -> a, b, c).
+std::vector<std::string> Segments(std::string_view path) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
 
 }  // namespace
 
@@ -181,15 +245,16 @@ void SiteExporter::Prepare(const std::string& title) {
     default_file_ = "../" + s_.etc + "/diagramlist." + s_.ext;
   }
   templates_.clear();
+  // Values that templates put into link targets are URL-encoded; the others are page text.
   placeholders_ = {
-      {"defaultdiagram", default_file_},
+      {"defaultdiagram", UrlEncode(default_file_, true)},
       {"modelname", EscapeAttr(m_.ModelName)},
       {"modeltitle", EscapeAttr(title)},
       {"modelpath", EscapeAttr(m_.ModelPath)},
       {"exportdate", clock_.ShortDate()},
-      {"dgrsfolder", s_.dgrs},
-      {"etcfolder", s_.etc},
-      {"htmlext", s_.ext},
+      {"dgrsfolder", UrlEncode(s_.dgrs, true)},
+      {"etcfolder", UrlEncode(s_.etc, true)},
+      {"htmlext", UrlEncode(s_.ext)},
       {"pagetitle", ""},
   };
 }
@@ -212,7 +277,67 @@ Status SiteExporter::ExpandTemplate(Lines& list, const std::string& template_nam
 Status SiteExporter::WritePage(const std::string& path, const Lines& lines) {
   std::string text = JoinLinesCrLf(lines);
   bytes_written_ += text.size();
-  return fs_.Write(path, text);
+  Status st = fs_.Write(path, text);
+  if (!st.ok()) RemoveRemains(fs_, path, text);
+  return st;
+}
+
+bool SiteExporter::AssetOf(const std::string& link, int page_folder, std::string* asset) const {
+  std::string path = link.substr(0, link.find_first_of("#?"));
+  size_t colon = path.find(':'), slash = path.find('/');
+  if (path.empty() || path[0] == '/' || (colon != std::string::npos && (slash == std::string::npos || colon < slash)))
+    return false;  // another site, a script, or an absolute path
+  std::string decoded;
+  if (!UrlDecode(path, &decoded)) return false;
+  std::vector<std::string> at;  // where the page lies, from the site's top folder
+  if (page_folder == static_cast<int>(PageFolder::kDgrs)) at = Segments(s_.dgrs);
+  if (page_folder == static_cast<int>(PageFolder::kEtc)) at = Segments(s_.etc);
+  for (const std::string& seg : Segments(decoded)) {
+    if (seg.empty() || seg == ".") continue;
+    if (seg != "..") {
+      at.push_back(seg);
+    } else if (at.empty()) {
+      return false;  // outside the site
+    } else {
+      at.pop_back();
+    }
+  }
+  const std::vector<std::string> etc = Segments(s_.etc);
+  if (at.size() <= etc.size()) return false;
+  for (size_t i = 0; i < etc.size(); ++i)
+    if (!SameText(at[i], etc[i])) return false;
+  if (at.size() == etc.size() + 1)
+    for (const char* page : kEtcPages)
+      if (SameText(at.back(), std::string(page) + "." + s_.ext)) return false;
+  asset->clear();
+  for (size_t i = etc.size(); i < at.size(); ++i) *asset += (asset->empty() ? "" : "\\") + at[i];
+  return true;
+}
+
+Status SiteExporter::CheckInstallData() {
+  std::vector<std::string> missing;
+  // The tree pages' pictures, and every file of the etc folder that a template links to.
+  std::set<std::string> assets = {"images\\iconDesktop.gif", "images\\folder.gif"};
+  for (const TemplateFile& t : kTemplateFiles) {
+    Lines lines;
+    if (!ExpandTemplate(lines, t.name).ok()) {
+      missing.push_back(std::string("snippets\\") + t.name);
+      continue;
+    }
+    for (const std::string& line : lines) {
+      for (const std::string& link : LinkTargets(line)) {
+        std::string asset;
+        if (AssetOf(link, static_cast<int>(t.folder), &asset)) assets.insert(asset);
+      }
+    }
+  }
+  for (const std::string& a : assets)
+    if (!fs_.IsFile(program_folder_ + "\\assets\\" + a)) missing.push_back("assets\\" + a);
+  if (missing.empty()) return Status::Ok();
+  std::string list;
+  for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+  return Status::Error("The export cannot start: files of the program's installation are missing or cannot be read in \"" +
+                       program_folder_ + "\": " + list + ".");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,12 +346,12 @@ Status SiteExporter::WritePage(const std::string& path, const Lines& lines) {
 std::string SiteExporter::CurrentPath(int pos) {
   const SiteDiagram* cur = &m_.GetDiagram(pos);
   std::string path = EscapeHtml(UnderscoreToSpace(cur->Name));
-  const std::string fmt = "<a href=\"%6d." + s_.ext + "\">%s</a>";
   while (cur->ParentISN >= 100001) {
     int p = m_.FindEarlierDiagram(cur->ParentISN, pos);
     if (!p) break;
     const SiteDiagram& parent = m_.GetDiagram(p);
-    path = Fmt(fmt, parent.ISN, EscapeHtml(UnderscoreToSpace(parent.Name))) + " --&gt; " + path;
+    path = "<a href=\"" + UrlEncode(Fmt("%6d.", parent.ISN) + s_.ext) + "\">" +
+           EscapeHtml(UnderscoreToSpace(parent.Name)) + "</a> --&gt; " + path;
     cur = &parent;
     pos = p;
   }
@@ -303,7 +428,7 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
     }
   }
   if (body != src.size() && body > head) {
-    const std::string to = "../" + s_.etc + "/dict.";
+    const std::string to = "../" + UrlEncode(s_.etc, true) + "/dict.";
     for (size_t i = head; i <= body; ++i)
       page.push_back(src[i].find("../dict.") == std::string::npos ? src[i] : ReplaceAll(src[i], "../dict.", to));
   }
@@ -321,11 +446,11 @@ void SiteExporter::WriteTreeScript(Lines& list, bool short_tree, const std::stri
   list.push_back("");
   list.push_back("  var objTree = new jsTree;");
   list.push_back("");
+  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/";
   list.push_back("  objTree.createRoot(\"images/iconDesktop.gif\", \"" + EscapeJs(EscapeHtml(m_.ModelName)) +
-                 "\", \"../" + s_.dgrs + "/" + EscapeJs(default_file) + "\", \"mainFrame\");");
-  const std::string tail = "/%6d." + s_.ext + "\", \"mainFrame\");";
-  const std::string child = "  var obj%6d = obj%6d.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"../" + s_.dgrs + tail;
-  const std::string top = "  var obj%6d = objTree.root.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"../" + s_.dgrs + tail;
+                 "\", \"" + EscapeJs(dgrs + UrlEncode(default_file, true)) + "\", \"mainFrame\");");
+  const std::string child = "  var obj%6d = obj%6d.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"%s\", \"mainFrame\");";
+  const std::string top = "  var obj%6d = objTree.root.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"%s\", \"mainFrame\");";
   // A node may only name a parent whose node the script has already made; otherwise the
   // browser stops the whole script. So a diagram hangs under its nearest ancestor that has a
   // node (a task details diagram left out of the short tree has none), or under the root when
@@ -341,10 +466,11 @@ void SiteExporter::WriteTreeScript(Lines& list, bool short_tree, const std::stri
     }
     node_of[i] = i;
     std::string type = EscapeJs(EscapeHtml(types_.ShortTypeName(d.DiagramType, d.SubType)));
+    const std::string link = EscapeJs(dgrs + UrlEncode(Fmt("%6d.", d.ISN) + s_.ext));
     if (anchor)
-      list.push_back(Fmt(child, d.ISN, m_.GetDiagram(anchor).ISN, type, TreeNodeText(d.Name), d.ISN));
+      list.push_back(Fmt(child, d.ISN, m_.GetDiagram(anchor).ISN, type, TreeNodeText(d.Name), link));
     else
-      list.push_back(Fmt(top, d.ISN, type, TreeNodeText(d.Name), d.ISN));
+      list.push_back(Fmt(top, d.ISN, type, TreeNodeText(d.Name), link));
   }
   list.push_back("");
   list.push_back("  function doLoad() {");
@@ -357,13 +483,16 @@ void SiteExporter::BuildDiagramList(Lines& list) {
   list.push_back("<table border=\"1\">");
   list.push_back("<h1>Diagram list for the model \"" + EscapeHtml(m_.ModelName) + "\"</h1>");
   list.push_back("<thead><th>Nr</th><th>Diagram File</th><th>Name</th><th>Short Type</th><th>Long Type</th><th>Title</th></thead>");
-  const std::string fmt = "<tr><td>%0:d</td><td><a href=\"../" + s_.dgrs + "/%1:6d." + s_.ext + "\">%1:6d." + s_.ext +
-                          "</a></td><td>%2:s</td><td>%3:s</td><td>%4:s</td><td>%5:s&nbsp;</td></tr>";
+  // The file column shows the page name as it is and links it URL-encoded.
+  const std::string fmt =
+      "<tr><td>%0:d</td><td><a href=\"%6:s\">%1:6d.%7:s</a></td><td>%2:s</td><td>%3:s</td><td>%4:s</td><td>%5:s&nbsp;</td></tr>";
+  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/";
   for (int i = 1; i <= m_.Count(); ++i) {
     const SiteDiagram& d = m_.GetDiagram(i);
     std::string shrt = types_.ShortTypeName(d.DiagramType, d.SubType);
     std::string lng = types_.LongTypeName(d.DiagramType, d.SubType);
-    list.push_back(Fmt(fmt, i, d.ISN, EscapeHtml(d.Name), EscapeHtml(shrt), EscapeHtml(lng), EscapeHtml(d.Title)));
+    list.push_back(Fmt(fmt, i, d.ISN, EscapeHtml(d.Name), EscapeHtml(shrt), EscapeHtml(lng), EscapeHtml(d.Title),
+                       dgrs + UrlEncode(Fmt("%6d.", d.ISN) + s_.ext), EscapeHtml(s_.ext)));
   }
   list.push_back("</table>");
 }
@@ -385,11 +514,11 @@ void SiteExporter::BuildFrontPage(Lines& list) {
   }
   list.push_back("<hr />");
   list.push_back("<h2>Main links for the model:</h2>");
-  list.push_back("<a href=\"index." + s_.ext + "\">View and navigate the model</a>");
+  list.push_back("<a href=\"" + UrlEncode("index." + s_.ext) + "\">View and navigate the model</a>");
   Lines items;
   for (const SiteDiagram& d : m_.Presentations) {
     if (d.DiagramType != 22 || d.SubType != 5) continue;
-    items.push_back("<li><a href=\"" + EscapeAttr(d.Name) + "." + s_.ext + "\" target=\"_blank\">" +
+    items.push_back("<li><a href=\"" + UrlEncode(d.Name + "." + s_.ext) + "\" target=\"_blank\">" +
                     EscapeHtml(UnderscoreToSpace(d.Name)) + "</a></li>");
   }
   if (!items.empty()) {
@@ -399,8 +528,9 @@ void SiteExporter::BuildFrontPage(Lines& list) {
     list.push_back("</ul>");
   }
   list.push_back("<h2>Other links:</h2>");
-  list.push_back("<p><a href=\"" + s_.etc + "/diagramlist." + s_.ext + "\">Diagram list</a></p>");
-  list.push_back("<p><a href=\"" + s_.etc + "/dict." + s_.ext + "\">Data dictionary</a></p>");
+  const std::string etc = UrlEncode(s_.etc, true) + "/";
+  list.push_back("<p><a href=\"" + etc + UrlEncode("diagramlist." + s_.ext) + "\">Diagram list</a></p>");
+  list.push_back("<p><a href=\"" + etc + UrlEncode("dict." + s_.ext) + "\">Data dictionary</a></p>");
 }
 
 Status SiteExporter::BuildFrontPagePage(Lines& list) {
@@ -477,12 +607,15 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
                                       const std::string& docrefs_file) {
   ExportResult r;
   Status& st = r.status;
+  // Nothing is written before the templates are read and the assets they need are there.
+  Prepare(title);
+  st = CheckInstallData();
+  if (!st.ok()) return r;
   st = CheckTargetFolder(fs_, target_folder, m_.HtmlFolder);
   if (!st.ok()) return r;
   const std::string target = ExcludeTrailingBackslash(std::string(Trim(target_folder)));
   const std::string etc = target + "\\" + s_.etc;
   const std::string dgrs_target = target + "\\" + s_.dgrs;
-  Prepare(title);
   bytes_written_ = 0;
 
   // The host's pages and pictures, then every diagram page rebuilt around its body. Without a
@@ -565,11 +698,15 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
     if (!st.ok()) return r;
   }
 
-  // The site is complete; the reference list is an extra and its failure only a warning.
+  // The reference list comes last, to its own place; the site is complete when it fails.
   Lines refs;
   ListDocRefs(refs);
-  Status w = fs_.Write(docrefs_file, JoinLinesCrLf(refs));
-  if (!w.ok()) r.warnings.push_back("The document reference list could not be written. " + w.message());
+  const std::string text = JoinLinesCrLf(refs);
+  Status w = fs_.Write(docrefs_file, text);
+  if (!w.ok()) {
+    RemoveRemains(fs_, docrefs_file, text);
+    st = Status::Error("The site is complete, but the document reference list could not be written. " + w.message());
+  }
   return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,10 +77,9 @@ struct Placeholder {
 /// Replaces every "%%%name%%%" (any letter case) in list order.
 std::string ExpandLine(std::string_view line, const std::vector<Placeholder>& list);
 
-/// The program's message boxes during an export (errors and questions are the caller's).
+/// How an export ended: the error that stopped it, if any.
 struct ExportResult {
-  Status status;                      // the error that stopped the export
-  std::vector<std::string> warnings;  // shown after a complete site
+  Status status;
 };
 
 class SiteExporter {
@@ -94,6 +94,9 @@ class SiteExporter {
 
   // The page builders, public for tests and for the benchmark.
   void Prepare(const std::string& title);  // placeholders and default diagram file
+  /// Reads every template and looks for every asset the pages link to (after `Prepare`); the
+  /// error names what is missing.
+  Status CheckInstallData();
   Status ExpandTemplate(Lines& list, const std::string& template_name);
   Status RewriteDiagramPage(const std::string& source, const std::string& target);
   std::string CurrentPath(int pos);
@@ -120,7 +123,11 @@ class SiteExporter {
   static Status CheckTargetFolder(FileSystem& fs, const std::string& target, const std::string& source);
 
  private:
+  /// Writes a page; a page cut short by a failure is removed, not left as if whole.
   Status WritePage(const std::string& path, const Lines& lines);
+  /// The asset file (below the assets folder) a template link of a page in `page_folder`
+  /// (top, dgrs or etc) leads to; false when it leads elsewhere.
+  bool AssetOf(const std::string& link, int page_folder, std::string* asset) const;
   Status BuildTreePage(Lines& page, bool short_tree);
   Status BuildDictPage(Lines& page, const std::string& title, bool with_base, int mode);
 
@@ -135,7 +142,7 @@ class SiteExporter {
   std::map<std::string, Lines> templates_;  // expanded, by file name
   std::string default_file_;
   std::vector<bool> listed_;                                   // per name, 1-based
-  std::vector<std::vector<int>> entries_by_group_;             // group -> entry positions
+  std::unordered_map<uint16_t, std::vector<int>> entries_by_group_;  // group -> entry positions
   bool groups_built_ = false;
   uint64_t bytes_written_ = 0;
 };

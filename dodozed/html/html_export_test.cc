@@ -225,7 +225,7 @@ TEST_F(ExportFixture, DiagramListRows) {
   EXPECT_EQ(l[1], "<h1>Diagram list for the model \"M&amp;M\"</h1>");
   EXPECT_EQ(l[3], "<tr><td>1</td><td><a href=\"../dgrs/100100.html\">100100.html</a></td><td>A_\"b\"</td><td>BP</td>"
                   "<td>Business Process</td><td>&nbsp;</td></tr>");
-  EXPECT_EQ(l[4], "<tr><td>2</td><td><a href=\"../dgrs/  4711.html\">  4711.html</a></td><td>x&lt;y</td><td>ORG</td>"
+  EXPECT_EQ(l[4], "<tr><td>2</td><td><a href=\"../dgrs/%20%204711.html\">  4711.html</a></td><td>x&lt;y</td><td>ORG</td>"
                   "<td>Organizational Diagram</td><td>T&amp;C&nbsp;</td></tr>");
 }
 
@@ -284,7 +284,6 @@ struct SiteFixture : ExportFixture {
 TEST_F(SiteFixture, WritesTheWholeSite) {
   ExportResult r = Run("C:\\site\\");
   ASSERT_TRUE(r.status.ok()) << r.status.message();
-  EXPECT_TRUE(r.warnings.empty());
   for (const char* f : {"starthere.html", "index.html", "Tour.html", "dgrs\\100100.html", "dgrs\\100100.gif",
                         "dgrs\\100200.html", "etc\\treefull.html", "etc\\treeshrt.html", "etc\\top.html",
                         "etc\\menubar.html", "etc\\splitter.html", "etc\\dict.html", "etc\\dict_n.html",
@@ -386,20 +385,81 @@ TEST(TargetFolderOnDisk, InsideTheHtmlFolderAndLinksInIt) {
   std::filesystem::remove_all(root);
 }
 
-TEST_F(SiteFixture, ReferenceListFailureIsAWarning) {
+TEST_F(SiteFixture, ReferenceListFailureIsAnError) {
   fs.read_only.push_back("C:\\refs.txt");
   ExportResult r = Run("C:\\site");
-  ASSERT_TRUE(r.status.ok()) << r.status.message();
-  ASSERT_EQ(r.warnings.size(), 1u);
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_TRUE(Has(r.status.message(), "The site is complete, but the document reference list could not be written."))
+      << r.status.message();
   EXPECT_TRUE(fs.IsFile("C:\\site\\etc\\diagramlist.html"));
 }
 
-TEST_F(SiteFixture, MissingTemplateStopsTheExport) {
-  fs.Remove("C:\\prog\\snippets\\menubar.htt");
+TEST_F(SiteFixture, IncompleteInstallationIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> remove;  // files of the program folder
+    std::vector<const char*> named;   // what the error must name
+  } cases[] = {
+      {"a template", {"snippets\\menubar.htt"}, {"snippets\\menubar.htt"}},
+      {"the tree script", {"assets\\tree.js"}, {"assets\\tree.js"}},
+      {"the pictures", {"assets\\images\\folder.gif", "assets\\images\\iconDesktop.gif"},
+       {"assets\\images\\folder.gif", "assets\\images\\iconDesktop.gif"}},
+      {"every asset",
+       {"assets\\tree.js", "assets\\site.css", "assets\\images\\folder.gif", "assets\\images\\iconDesktop.gif"},
+       {"assets\\tree.js", "assets\\site.css", "assets\\images\\folder.gif"}},
+  };
+  auto fresh = [this] {
+    fs = MemoryFileSystem();
+    m = SiteModel();
+    SetUp();
+  };
+  for (const Case& c : cases) {
+    fresh();
+    for (const char* f : c.remove) ASSERT_TRUE(fs.Remove(std::string("C:\\prog\\") + f).ok()) << f;
+    ExportResult r = Run("C:\\site");
+    ASSERT_FALSE(r.status.ok()) << c.what;
+    for (const char* f : c.named) EXPECT_TRUE(Has(r.status.message(), f)) << c.what << ": " << r.status.message();
+    EXPECT_FALSE(fs.IsDir("C:\\site")) << c.what;
+    EXPECT_FALSE(fs.IsFile("C:\\refs.txt")) << c.what;
+  }
+  // What a template links to in the etc folder is looked for too; other links are not.
+  fresh();
+  fs.Write("C:\\prog\\snippets\\top.htt",
+           "<img src=\"images/logo.png\"> <a href=\"dict.%%%htmlext%%%#x\">d</a> <a href='../starthere.html'>s</a>"
+           "<a href=\"http://example.org/a.css\">w</a><link href=\"../%%%etcfolder%%%/site.css\">");
   ExportResult r = Run("C:\\site");
-  EXPECT_FALSE(r.status.ok());
-  EXPECT_TRUE(Has(r.status.message(), "menubar.htt"));
-  EXPECT_FALSE(fs.IsFile("C:\\site\\starthere.html"));
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_TRUE(Has(r.status.message(), ": assets\\images\\logo.png.")) << r.status.message();
+  fs.Write("C:\\prog\\assets\\images\\logo.png", "png");
+  EXPECT_TRUE(Run("C:\\site").status.ok());
+}
+
+// Model texts in link targets: the targets are URL-encoded, the visible texts stay as they are.
+TEST_F(ExportFixture, LinkTargetsAreUrlEncoded) {
+  ExportSettings s;
+  s.dgrs = "diagram pages";
+  m.Diagrams = {Dgr(4711, 14, 1, "Main")};
+  m.Presentations = {Dgr(100900, 22, 5, "Q#1 100% M\xFCller?")};
+  AddName(m, 1, "R&D #2", {{4711, 161, 3, 1}});
+  SiteExporter e = Exporter(s);
+  Lines list, tree, front, defrefs;
+  e.BuildDiagramList(list);
+  e.WriteTreeScript(tree, false, e.default_file());
+  e.BuildFrontPage(front);
+  int defs, refs;
+  e.ListDefRefs(1, defrefs, &defs, &refs);
+  EXPECT_TRUE(Has(Joined(list), "<a href=\"../diagram%20pages/%20%204711.html\">  4711.html</a>"));
+  EXPECT_TRUE(Has(Joined(tree), "\"../diagram%20pages/%20%204711.html\", \"mainFrame\");"));
+  EXPECT_TRUE(Has(Joined(front), "<li><a href=\"Q%231%20100%25%20M%C3%BCller%3F.html\" target=\"_blank\">"
+                                 "Q#1 100% M\xFCller?</a></li>"));
+  EXPECT_EQ(defrefs.at(0), "<li><b>DEF</b> in <a href=\"../diagram%20pages/%20%204711.html#R%26D%20%232\"><i>Business "
+                           "Process Main</i></a> as <i>Organizational unit</i> (1 times)</li>");
+  // The folder placeholders lead to the same folders from the templates.
+  for (const Placeholder& p : e.placeholders()) {
+    if (p.name == "dgrsfolder") {
+      EXPECT_EQ(p.value, "diagram%20pages");
+    }
+  }
 }
 
 TEST_F(SiteFixture, EmptyModelStillLeadsSomewhere) {

@@ -1,11 +1,13 @@
 // Fuzz target: a host page of any content (and a picture made of its first bytes) rebuilt into
-// a diagram page, and the same bytes read by the site checker's page scanner.
+// a diagram page, and the same bytes read by the site checker's page scanner and decoded as a
+// link target; any text, URL-encoded, decodes back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/clock.h"
 #include "common/filesystem.h"
+#include "common/text.h"
 #include "dodozed/html/html_export.h"
 #include "dodozed/html/test_fixture.h"
 #include "tools/sitecheck/sitecheck.h"
@@ -33,5 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)e.RewriteDiagramPage("C:\\src\\dgrs\\100300.html", "C:\\site\\dgrs\\100300.html");
   (void)sitecheck::ExtractLinks(text);
   (void)sitecheck::ExtractAnchors(text);
+  std::string decoded;
+  (void)UrlDecode(text, &decoded);
+  if (!UrlDecode(UrlEncode(text), &decoded) || decoded != text) __builtin_trap();
   return 0;
 }

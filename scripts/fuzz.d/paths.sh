@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bounded libFuzzer run of the removal guard over any path text (common/path_fuzz.cc), seeded
-# with the spellings of roots and system folders that the guard must refuse. Fails when the
-# guard lets through a path too near a root or a protected folder, or on a sanitizer report.
+# with the spellings of roots and system folders that the guard must refuse and the folders of
+# the sample model. Fails when the guard lets through a path too near a root or a protected
+# folder, or on a sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build/fuzz/paths
@@ -18,6 +19,19 @@ for seed in 'C:\\' 'C:\' 'C:' 'C:.' 'C:\.' 'C:/.' 'C:\x\..' '\' '\.' '/' '..' '\
     n=$((n + 1))
   done
 done
+# The folders the sample model names (its model, HTML and picture folders), when the native
+# tree is built.
+if [ -x build/native/bin/dodozed-cli ]; then
+  rm -rf "$out/sample"
+  build/native/bin/dodozed-cli replay dodozed/samples/nordwind.capture --dump "$out/sample" >/dev/null 2>&1
+  sed -n '2,4p' "$out/sample/showdata.txt" | tr -d '\r' | while IFS= read -r folder; do
+    for current in 0 4; do
+      printf "\\x0$current%s" "$folder" >"$out/corpus/seed-$n"
+      printf "\\x0$current%s\\\\..\\\\.." "$folder" >"$out/corpus/seed-$n-up"
+      n=$((n + 1))
+    done
+  done
+fi
 "$out/path_fuzz" -max_total_time=15 -runs=3000000 -max_len=64 -timeout=10 "$out/corpus" 2>"$out/log.txt" ||
   { tail -40 "$out/log.txt"; exit 1; }
 tail -1 "$out/log.txt"

@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Bounded libFuzzer run of sndserv's WAVE reader, seeded with files of its own writer. Fails on
-# a crash or a sanitizer report.
+# Bounded libFuzzer runs of what reaches sndserv from outside: the WAVE reader, seeded with
+# files of its own writer and the recording of the sample demonstration when there is one; and
+# the DDE items (pokes of any text in any order, sound captured and played between them),
+# seeded with the demonstration's session. Fails on a crash or a sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build/fuzz/sndserv
-mkdir -p "$out/corpus"
+rm -rf "$out/seeds-dde"
+mkdir -p "$out/corpus" "$out/corpus-dde" "$out/seeds-dde"
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 clang++ "${flags[@]}" sndserv/wave_reader_fuzz.cc sndserv/wave_file.cc sndserv/wave_format.cc sndserv/fakes.cc \
   common/bytes.cc common/text.cc -o "$out/wave_reader_fuzz"
+clang++ "${flags[@]}" sndserv/dde_poke_fuzz.cc sndserv/sndserv_form.cc sndserv/wave_file.cc sndserv/wave_format.cc \
+  sndserv/ring_buffer.cc sndserv/conversion.cc sndserv/fakes.cc common/bytes.cc common/text.cc -o "$out/dde_poke_fuzz"
 if [ -x build/native/bin/sndserv-wave ]; then
   build/native/bin/sndserv-wave tone "$out/corpus/tone.wav" --rate 8000 --ms 20 --freq 440
   build/native/bin/sndserv-wave gsm "$out/corpus/gsm.wav" --blocks 3
 fi
+if [ -f out/sample/sndserv/recorded.wav ]; then
+  head -c 4096 out/sample/sndserv/recorded.wav >"$out/corpus/sample-recorded.wav"
+fi
+# The demonstration's session (steps: kind, length, bytes; see sndserv/dde_poke_fuzz.cc): the
+# client's window, a recording with sound captured, stop, its playback, position, close.
+printf '\000\0041332\001\014recorded.wav\010\040\010\040\004\000\003\001x\002\014recorded.wav\011\003\004\000\011\020\006\001x' \
+  >"$out/seeds-dde/session"
+# Playback from an offset, a format chosen for the next recording, and a file from outside.
+printf '\000\0044242\002\017sunduks.wav?100\011\005\003\000\013\001\005\000\001\005f.wav\010\020\003\000' \
+  >"$out/seeds-dde/offset-format"
+if [ -f "$out/corpus/gsm.wav" ]; then
+  n=$(stat -c %s "$out/corpus/gsm.wav")
+  { printf "\\012\\$(printf %03o $((n & 255)))\\$(printf %03o $((n >> 8)))"
+    cat "$out/corpus/gsm.wav"
+    printf '\000\0044242\002\007any.wav\011\377\011\377\006\000'; } >"$out/seeds-dde/file"
+fi
 "$out/wave_reader_fuzz" "$out/corpus" -max_total_time=20 -runs=2000000 -max_len=4096 -timeout=10 \
   -rss_limit_mb=1024 -artifact_prefix="$out/" 2>&1 | tail -n 3
-echo "sndserv fuzz run finished without a crash"
+"$out/dde_poke_fuzz" "$out/corpus-dde" "$out/seeds-dde" -max_total_time=15 -runs=2000000 -max_len=4096 -timeout=10 \
+  -rss_limit_mb=1024 -artifact_prefix="$out/" 2>&1 | tail -n 3
+echo "sndserv fuzz runs finished without a crash"

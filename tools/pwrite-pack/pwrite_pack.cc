@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
   out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  if (!out) {
+  out.close();  // what was only buffered can still fail here
+  if (out.fail()) {
     std::fprintf(stderr, "pwrite-pack: cannot write %s\n", out_path);
     return 1;
   }

@@ -1,5 +1,6 @@
-// sitecheck SITE [--anchors PREFIX]...: prints every broken link and a summary; exit code 1
-// when a link is broken. Anchors are checked in the dictionary pages unless told otherwise.
+// sitecheck SITE [--anchors PREFIX]...: prints every broken link, every empty page and a
+// summary; exit code 1 when a link is broken or a page is empty. Anchors are checked in the
+// dictionary pages unless told otherwise.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,11 +22,12 @@ int main(int argc, char** argv) {
   }
   sitecheck::Report r = sitecheck::CheckSite(argv[1], prefixes);
   for (const std::string& b : r.broken) std::printf("BROKEN %s\n", b.c_str());
-  std::printf("sitecheck: %d pages, %d links, %d anchors checked, %zu broken\n", r.pages, r.links, r.anchors,
-              r.broken.size());
+  for (const std::string& e : r.empty) std::printf("EMPTY %s\n", e.c_str());
+  std::printf("sitecheck: %d pages, %d links, %d anchors checked, %zu broken, %zu empty\n", r.pages, r.links,
+              r.anchors, r.broken.size(), r.empty.size());
   if (r.pages == 0) {
     std::fprintf(stderr, "sitecheck: no page in %s\n", argv[1]);
     return 1;
   }
-  return r.broken.empty() ? 0 : 1;
+  return r.broken.empty() && r.empty.empty() ? 0 : 1;
 }

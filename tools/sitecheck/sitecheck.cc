@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "common/text.h"
+
 namespace fs = std::filesystem;
 
 namespace sitecheck {
@@ -51,18 +53,9 @@ std::string DecodeEntities(const std::string& s) {
   return out;
 }
 
-std::string PercentDecode(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
+// A page that holds nothing but blanks and line ends shows nothing: it is not a page.
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 struct Tag {
@@ -212,16 +205,26 @@ Report CheckSite(const std::string& root_text, const std::vector<std::string>& a
   for (const fs::path& page : pages) {
     ++r.pages;
     const std::string rel = fs::relative(page, root).generic_string();
-    for (const Link& link : ExtractLinks(ReadFile(page))) {
+    const std::string html = ReadFile(page);
+    if (IsBlank(html)) {
+      r.empty.push_back(rel);
+      continue;
+    }
+    for (const Link& link : ExtractLinks(html)) {
       std::string url = link.url;
       std::string lower = Lower(url);
       if (url.empty() || url == "#" || lower.rfind("javascript:", 0) == 0 || lower.rfind("mailto:", 0) == 0 ||
           lower.rfind("http:", 0) == 0 || lower.rfind("https:", 0) == 0)
         continue;
       ++r.links;
+      // Resolved as a browser does for a page in code page 1252 whose files are named in it.
       size_t hash = url.find('#');
-      std::string path = PercentDecode(url.substr(0, hash));
-      std::string frag = hash == std::string::npos ? "" : PercentDecode(url.substr(hash + 1));
+      std::string path, frag;
+      if (!talvo::UrlDecode(url.substr(0, hash), &path) ||
+          (hash != std::string::npos && !talvo::UrlDecode(url.substr(hash + 1), &frag))) {
+        r.broken.push_back(rel + ": " + url + " (an escape that is not UTF-8 of a character of the page)");
+        continue;
+      }
       fs::path target = path.empty() ? page : (page.parent_path() / path).lexically_normal();
       std::string trel = fs::relative(target, root).generic_string();
       if (trel.empty() || trel.rfind("..", 0) == 0) {

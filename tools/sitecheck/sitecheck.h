@@ -22,10 +22,12 @@ struct Report {
   int links = 0;
   int anchors = 0;
   std::vector<std::string> broken;  // "page: url (why)"
+  std::vector<std::string> empty;   // pages without content (their links are not checked)
 };
 
 /// Checks every page under `root`; anchors are checked in pages whose name begins with one of
-/// `anchor_pages` (all pages when it holds "*").
+/// `anchor_pages` (all pages when it holds "*"). Link targets are URL-decoded as a browser
+/// does in a page of code page 1252; pages that hold nothing but blanks are reported empty.
 Report CheckSite(const std::string& root, const std::vector<std::string>& anchor_pages);
 
 }  // namespace sitecheck

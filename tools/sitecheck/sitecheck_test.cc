@@ -33,6 +33,15 @@ TEST(SiteCheckTest, FindsBrokenLinksPicturesScriptAddressesAndAnchors) {
       "<img name=\"bilde\" src=\"100100.gif\"><a href=\"../etc/dict.html#R%26D%20%22lab%22\">ok</a>"
       "<a href=\"../etc/dict.html#Nobody\">no</a><a href=\"#\" onClick=\"x\">zoom</a>"
       "<a href=\"../../outside.html\">out</a><a href=\"https://example.org/\">web</a>");
+  // Files named in code page 1252, links URL-encoded with UTF-8 as browsers read them.
+  Put(root / "Q#1 M\xFCller.html", "<p>presentation</p>");
+  Put(root / "starthere.html",
+      "<a href=\"Q%231%20M%C3%BCller.html\">ok</a><a href=\"Q%231%20M%FCller.html\">not UTF-8</a>"
+      "<a href=\"Q#1 M\xFCller.html\">a raw # starts the anchor</a>"
+      "<a href=\"etc/dict.html#R%26D%20%22lab%22\">ok</a><a href=\"etc/dict.html#%E2%82%AC\">euro</a>");
+  // Pages with nothing in them, as a write cut short by a full disk leaves them.
+  Put(root / "etc" / "diagramlist.html", "");
+  Put(root / "etc" / "blank.html", " \r\n\t\r\n");
   sitecheck::Report r = sitecheck::CheckSite(root.string(), {"dict"});
   std::vector<std::string> want = {
       "dgrs/100100.html: 100100.gif (no such file)",
@@ -41,9 +50,13 @@ TEST(SiteCheckTest, FindsBrokenLinksPicturesScriptAddressesAndAnchors) {
       "etc/dict.html: #~B (no anchor \"~B\")",
       "etc/dict.html: #&#&&&; (no anchor \"&#&&&;\")",
       "etc/tree.html: ../dgrs/100200.html (no such file)",
+      "starthere.html: Q%231%20M%FCller.html (an escape that is not UTF-8 of a character of the page)",
+      "starthere.html: Q#1 M\xFCller.html (no such file)",
+      "starthere.html: etc/dict.html#%E2%82%AC (no anchor \"\x80\")",
   };
   EXPECT_EQ(r.broken, want);
-  EXPECT_EQ(r.pages, 3);
+  EXPECT_EQ(r.empty, (std::vector<std::string>{"etc/blank.html", "etc/diagramlist.html"}));
+  EXPECT_EQ(r.pages, 7);
   fs::remove_all(root);
 }
 

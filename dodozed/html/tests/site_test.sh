@@ -4,6 +4,8 @@
 # a file of the site (sitecheck); headless Chromium must build one tree node per diagram in
 # the full tree and one per diagram except task details in the short tree, with no script
 # error. Screenshots of the front page and of a diagram page are kept in the output folder.
+# The sample cut before its end mark is refused, and an export into a full disk ends in an
+# error, not in "Export finished".
 # Usage: site_test.sh BIN_DIR SOURCE_DIR OUT_DIR
 set -euo pipefail
 bin=$1 src=$2 out=$3
@@ -57,6 +59,28 @@ chrome --screenshot="$out/sample-diagram.png" "file://$out/sample/dgrs/$page"
 for shot in sample-front sample-starthere sample-diagram; do
   [ -s "$out/$shot.png" ] || fail "no screenshot $shot"
 done
+
+# The sample cut before its end mark: refused, nothing written.
+capture=$src/dodozed/samples/nordwind.capture
+[ "$(tail -c 8 "$capture" | od -An -tx1 | tr -d ' \n')" = 0300000000000000 ] || fail "the sample does not end in its end mark"
+head -c $(($(stat -c %s "$capture") - 8)) "$capture" >"$out/cut.capture"
+if "$bin/dodozed-cli" export "$out/cut.capture" --target "$out/cut" --html-folder "$out/sample-host" \
+  >"$out/cut.log" 2>&1; then
+  fail "a model without its end mark was exported"
+fi
+grep -q "end mark" "$out/cut.log" || fail "the refusal does not name the end mark: $(cat "$out/cut.log")"
+[ ! -e "$out/cut" ] || fail "the refused export wrote $out/cut"
+
+# A disk that fills up mid-way (a file size limit stands in for it): an error box, exit code 1,
+# no "Export finished", and no page left cut short.
+if (trap '' XFSZ; ulimit -f 16; "$bin/dodozed-cli" export "$capture" --target "$out/full" \
+  --html-folder "$out/sample-host" --docrefs "$out/full.docreferences") >"$out/full.log" 2>&1; then
+  fail "the export into a full disk ended with exit code 0"
+fi
+grep -q "MessageBox: TALVO Model Exporter: Cannot write file" "$out/full.log" || fail "no error box: $(cat "$out/full.log")"
+if grep -q "Export finished" "$out/full.log"; then fail "\"Export finished\" on a full disk"; fi
+"$bin/sitecheck" "$out/full" >"$out/full.sitecheck" || true
+if grep -q '^EMPTY' "$out/full.sitecheck"; then fail "empty pages after the failed export"; fi
 
 # A generated model: a few hundred diagrams in a tree, names spread over them.
 "$bin/capgen" synthetic --names 2000 --defrefs 8000 --diagrams 300 --seed 7 "$out/generated.capture"

@@ -1,11 +1,13 @@
 // Drives the "Export to HTML" dialog of the running dodozed.exe through its real controls,
 // for the Wine test.
 //   dodozed_html_wine_driver export TARGET [TITLE]
+//   dodozed_html_wine_driver refused TARGET [TITLE]
 //   dodozed_html_wine_driver browse START
 // Presses "Export Model to HTML" in the main window, prints what the dialog shows, types
 // TARGET (and TITLE) into its fields, presses "Start Export", answers the message boxes that
 // follow (printing each as "box: <text>") and waits for the dialog to close.
-// Exit code 0 when "Export finished" was seen and the dialog closed, 1 otherwise.
+// Exit code 0 when "Export finished" was seen and the dialog closed, 1 otherwise. With "refused"
+// instead of "export", the export must end in one error box with the dialog left open.
 // "browse" opens the dialog, types START (an existing folder) into the target field, presses
 // "Select Directory", makes a new folder in the folder browser with its button, confirms,
 // prints the target field ("target: ...") and closes the dialog.
@@ -115,11 +117,38 @@ int Browse(DWORD pid, HWND dlg, const std::string& start) {
   return 0;
 }
 
+// An export that must be refused: one error box, answered; the dialog stays open, no
+// "Export finished"; then "Close" closes it.
+int Refused(DWORD pid, HWND dlg) {
+  int errors = 0;
+  for (int waited = 0; waited < 60000 && errors == 0; waited += 200) {
+    Sleep(200);
+    for (HWND box : Boxes(pid, dlg)) {
+      std::string text = StaticTexts(box);
+      std::printf("box: %s: %s\n", Text(box).c_str(), text.c_str());
+      if (text.find("Export finished") != std::string::npos) return Fail("\"Export finished\" after a failure");
+      ++errors;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+  }
+  if (errors == 0) return Fail("no error box");
+  Sleep(1000);
+  if (!Boxes(pid, dlg).empty()) return Fail("a second box after the error");
+  if (!IsWindow(dlg) || !IsWindowVisible(dlg)) return Fail("the dialog closed after the error");
+  std::printf("dialog open\n");
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+  for (int waited = 0; waited < 20000; waited += 100) {
+    if (!IsWindow(dlg) || !IsWindowVisible(dlg)) return 0;
+    Sleep(100);
+  }
+  return Fail("\"Close\" did not close the dialog");
+}
+
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::string mode = argc >= 3 ? argv[1] : "";
-  if (mode != "export" && mode != "browse")
-    return Fail("usage: dodozed_html_wine_driver export TARGET [TITLE] | browse START");
+  if (mode != "export" && mode != "refused" && mode != "browse")
+    return Fail("usage: dodozed_html_wine_driver export|refused TARGET [TITLE] | browse START");
   HWND main = FindWindowA("TMainForm", nullptr);
   if (!main) return Fail("no window of class TMainForm");
   DWORD pid = 0;
@@ -154,6 +183,8 @@ int main(int argc, char** argv) {
   if (argc > 3) SendMessageA(GetDlgItem(dlg, IDC_EDITMODELTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
   HWND start = GetDlgItem(dlg, IDC_BTNSTARTHTMLEXPORT);
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BTNSTARTHTMLEXPORT, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+
+  if (mode == "refused") return Refused(pid, dlg);
 
   bool finished = false;
   for (int waited = 0; waited < 180000; waited += 200) {

@@ -6,7 +6,8 @@
 # be complete (sitecheck), equal to what dodozed-cli writes for the same capture (apart from
 # the date), the document reference list written to c:\test.docreferences, the front page
 # opened with the shell, and the target folder saved to dodozed.ini at program end. Before
-# that, "Select Directory" makes a new folder in the folder browser.
+# that, "Select Directory" makes a new folder in the folder browser, and an export with an asset
+# missing beside the program ends in an error box with nothing written.
 set -euo pipefail
 src=${TALVO_SOURCE_DIR:?}
 win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
@@ -65,6 +66,14 @@ grep -qx 'target: C:\\Export\\New Folder' "$work/browse.txt" || fail "the chosen
 [ -d "$drive_c/Export/New Folder" ] || fail "the folder browser made no folder"
 
 target='C:\Export\Nordwind site'
+# Install data missing beside the program: an error box naming it, nothing written, the dialog
+# stays open and no "Export finished".
+mv "$work/app/assets/tree.js" "$work/tree.js"
+run "$driver" refused "$target" | tee "$work/refused.txt" || fail "the refused export"
+grep -q '^box: .*assets\\tree\.js' "$work/refused.txt" || fail "the error does not name assets\\tree.js"
+[ ! -e "$drive_c/Export/Nordwind site" ] || fail "the refused export wrote into the target folder"
+mv "$work/tree.js" "$work/app/assets/tree.js"
+
 run "$driver" export "$target" | tee "$work/driver.txt" || fail "the export dialog"
 grep -qx "size: 550x276" "$work/driver.txt" || fail "dialog size"
 grep -qx "model: Nordwind Trading" "$work/driver.txt" || fail "model name"
