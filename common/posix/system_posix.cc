@@ -1,8 +1,10 @@
 // The ports on POSIX systems: files (backslashes read as slashes), INI files, the clock.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "common/filesystem.h"
 #include "common/format.h"
 #include "common/ini.h"
+#include "common/large_memory.h"
 
 namespace talvo {
 namespace {
@@ -32,20 +35,42 @@ Status Errno(const std::string& what, const std::string& path) {
 class PosixFileSystem : public FileSystem {
  public:
   Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
-    FILE* f = std::fopen(Native(path).c_str(), "rb");
-    if (!f) return Errno("Cannot open file", path);
+    int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Errno("Cannot open file", path);
     data->clear();
-    char buf[65536];
-    while (data->size() < max_bytes) {
-      size_t want = sizeof buf;
-      if (max_bytes - data->size() < want) want = max_bytes - data->size();
-      size_t got = std::fread(buf, 1, want, f);
-      if (got == 0) break;
-      data->append(buf, got);
+    // One read at the file's size; what a file that grows meanwhile (or a pipe) still has
+    // comes in blocks after it.
+    struct stat st;
+    size_t expected = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      expected = static_cast<uint64_t>(st.st_size) < max_bytes ? static_cast<size_t>(st.st_size) : max_bytes;
     }
-    bool err = std::ferror(f) != 0;
-    std::fclose(f);
-    if (err) return Errno("Cannot read file", path);
+    size_t got = 0;
+    bool failed = false;
+    data->reserve(expected);
+    AdviseLargePages(&(*data)[0], data->capacity());
+    data->resize(expected);
+    char more[65536];
+    while (got < max_bytes) {
+      bool sized = got < data->size();
+      size_t want = sized ? data->size() - got : std::min(sizeof more, max_bytes - got);
+      ssize_t n = read(fd, sized ? &(*data)[got] : more, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = true;
+        break;
+      }
+      if (n == 0) break;
+      if (!sized) data->append(more, static_cast<size_t>(n));
+      got += static_cast<size_t>(n);
+    }
+    int read_errno = errno;
+    data->resize(got);
+    close(fd);
+    if (failed) {
+      errno = read_errno;
+      return Errno("Cannot read file", path);
+    }
     return Status::Ok();
   }
   Status Write(const std::string& path, std::string_view data, const char* mode) {

@@ -2,6 +2,7 @@
 // message boxes.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/clock.h"
@@ -57,19 +58,32 @@ class Win32FileSystem : public FileSystem {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError("Cannot open file", path);
     data->clear();
-    char buf[65536];
-    while (data->size() < max_bytes) {
-      DWORD want = sizeof buf;
-      if (max_bytes - data->size() < want) want = static_cast<DWORD>(max_bytes - data->size());
-      DWORD got = 0;
-      if (!::ReadFile(h, buf, want, &got, nullptr)) {
+    // One read at the file's size; what a file that grows meanwhile still has comes in blocks
+    // after it.
+    LARGE_INTEGER size;
+    size_t expected = 0;
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+      expected = static_cast<uint64_t>(size.QuadPart) < max_bytes ? static_cast<size_t>(size.QuadPart) : max_bytes;
+    }
+    size_t got = 0;
+    data->resize(expected);
+    char more[65536];
+    while (got < max_bytes) {
+      bool sized = got < data->size();
+      size_t room = sized ? data->size() - got : std::min(sizeof more, max_bytes - got);
+      DWORD want = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
+      DWORD n = 0;
+      if (!::ReadFile(h, sized ? &(*data)[got] : more, want, &n, nullptr)) {
         Status s = LastError("Cannot read file", path);
+        data->resize(got);
         CloseHandle(h);
         return s;
       }
-      if (got == 0) break;
-      data->append(buf, got);
+      if (n == 0) break;
+      if (!sized) data->append(more, n);
+      got += n;
     }
+    data->resize(got);
     CloseHandle(h);
     return Status::Ok();
   }
