@@ -102,13 +102,15 @@ void Exporter::Write(Model& model) {
     Show("E5002: Wrong version of \"pwrite.dat\"!\nExport aborted.");
     return;
   }
-  // Opening truncates the file; only then is the text made.
-  if (path_.empty() || !files_.Write(path_, "").ok()) {
+  // Opening truncates the file; the text goes into it as it is made.
+  std::unique_ptr<FileWriter> out;
+  if (path_.empty() || !files_.Create(path_, &out).ok()) {
     Show(Fmt("E5003: Unable to open output file!\n%s\nExport aborted.", path_));
     return;
   }
-  std::string text = WriteModelText(model, tpl, counters_);
-  files_.Write(path_, ToCrLf(text));  // write errors are not reported
+  // Write errors are not reported.
+  (void)WriteModelFile(model, tpl, counters_, *out);
+  (void)out->Close();
 }
 
 }  // namespace talvo::clpetal
