@@ -146,9 +146,9 @@ for size in ${sizes//,/ }; do
         capture "$size" "$f"
         c="$data/$size.capture"
         # The site is written anew each time; the baseline copies the site the export wrote.
-        "$bin/dodozed-cli" export "$c" --target "$work/site" > /dev/null
+        "$bin/dodozed-cli" export "$c" --target "$work/site" > /dev/null 2> "$work/export.err"
         measure "rm -rf '$work/out' '$work/out.docreferences'" \
-          "'$bin/dodozed-cli' export '$c' --target '$work/out' > /dev/null" "cp -rT '$work/site' '$work/out'"
+          "'$bin/dodozed-cli' export '$c' --target '$work/out' > /dev/null 2> '$work/export.err'" "cp -rT '$work/site' '$work/out'"
         report export "$size" 1.5 "$times"
         rm -rf "$work/site" "$work/site.docreferences" "$work/out"
         ;;
