@@ -2,7 +2,7 @@
 # The benchmarks of the headless pipelines against what the machine itself does with the same
 # bytes, at half and at full size:
 #   replay      dodozed-cli replay of a generated capture       against  cat of the capture
-#   export      dodozed-cli export of that model as HTML site    against  cp -rT of the site
+#   export      dodozed-cli export of that model as HTML site    against  cp -aT of the site
 #   clpetal     clpetal-cli of a generated package tree          against  reading its inputs and dd of its output
 #   copyfolder  function32 CopyFolder of a model folder          against  cp -aT of the folder
 # Each row prints the median wall time of ours and of the baseline over the runs (taken in
@@ -148,7 +148,7 @@ for size in ${sizes//,/ }; do
         # The site is written anew each time; the baseline copies the site the export wrote.
         "$bin/dodozed-cli" export "$c" --target "$work/site" > /dev/null 2> "$work/export.err"
         measure "rm -rf '$work/out' '$work/out.docreferences'" \
-          "'$bin/dodozed-cli' export '$c' --target '$work/out' > /dev/null 2> '$work/export.err'" "cp -rT '$work/site' '$work/out'"
+          "'$bin/dodozed-cli' export '$c' --target '$work/out' > /dev/null 2> '$work/export.err'" "cp -aT '$work/site' '$work/out'"
         report export "$size" 1.5 "$times"
         rm -rf "$work/site" "$work/site.docreferences" "$work/out"
         ;;
