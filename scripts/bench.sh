@@ -34,6 +34,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+wine64=/usr/lib/wine/wine64
+win_tree=$root/build/win64
+case ",$rows," in
+  *,wincopy,*)
+    if [ -x "$wine64" ]; then
+      cmake --preset win64 >/dev/null
+      cmake --build --preset win64 -j "$(nproc)" --target hostsvc32 utilx32 function32 >/dev/null
+    fi
+    ;;
+esac
 if [ -z "$bin" ]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j "$(nproc)" --target dodozed_cli dodozed_hostpages capgen clpetal-cli \
@@ -124,6 +134,37 @@ model_folder() {  # size factor -> a model folder: database files, then sub-fold
   mv "$dir.part" "$dir"
 }
 
+# The 64-bit Windows build's CopyFolder (hostsvc32.dll through function32.exe) against xcopy of
+# the same folder, both in one throwaway Wine prefix whose server runs across all the runs. The
+# copies go to drive C of the prefix; the model folder is read through Z:.
+wincopy() {  # size folder
+  local m=$2
+  if [ ! -x "$wine64" ] || [ ! -f "$win_tree/bin/function32.exe" ]; then
+    printf "%-11s %-5s no 64-bit Wine or no win64 tree here\n" wincopy "$1"
+    return
+  fi
+  (
+    export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
+    mkdir -p "$WINEPREFIX"
+    # shellcheck source=tests/wine/isolated.sh
+    source "$root/tests/wine/isolated.sh"
+    "$WINESERVER" -p || true
+    trap '"$WINESERVER" -k || true' EXIT
+    if [ ! -d "$WINEPREFIX/drive_c/bench" ]; then
+      "$wine64" wineboot -i >/dev/null 2>&1
+      mkdir -p "$WINEPREFIX/drive_c/bench"
+      cp "$win_tree/bin/function32.exe" "$win_tree/dist/hostsvc32.dll" "$win_tree/dist/utilx32.dll" \
+        "$WINEPREFIX/drive_c/bench/"
+    fi
+    src="Z:${m//\//\\}"
+    measure "rm -rf '$WINEPREFIX/drive_c/copy'" \
+      "'$wine64' 'C:\\bench\\function32.exe' CopyFolder '$src' 'C:\\copy' | tr -d '\\r' | grep -qx 'result: 1'" \
+      "'$wine64' xcopy '$src' 'C:\\copy' /E /I /H /K /Q /Y > /dev/null"
+    report wincopy "$1" 1.2 "$times"
+  )
+}
+
 # --- the rows ---
 
 echo "bench: tools in $bin, inputs in $data, $runs runs each, medians of wall time"
@@ -171,6 +212,10 @@ for size in ${sizes//,/ }; do
           "'$bin/function32' CopyFolder '$m' '$work/copy' | grep -qx 'result: 1'" "cp -aT '$m' '$work/copy'"
         report copyfolder "$size" 1.2 "$times"
         rm -rf "$work/copy"
+        ;;
+      wincopy)
+        model_folder "$size" "$f"
+        wincopy "$size" "$data/$size-model"
         ;;
       *) echo "unknown row $row" >&2; exit 2 ;;
     esac
