@@ -5,6 +5,7 @@
 #   export      dodozed-cli export of that model as HTML site    against  cp -aT of the site
 #   clpetal     clpetal-cli of a generated package tree          against  reading its inputs and dd of its output
 #   copyfolder  function32 CopyFolder of a model folder          against  cp -aT of the folder
+#   wincopy     the 64-bit Windows build's CopyFolder under Wine  against  xcopy of the folder in the same Wine
 # Each row prints the median wall time of ours and of the baseline over the runs (taken in
 # turns), and their ratio. Builds the preset "bench" (optimised, no sanitizers) and makes the
 # large inputs once, in build/bench-data/ (about 3 GB with the full-size sites and copies).
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 runs=5
-rows=replay,export,clpetal,copyfolder
+rows=replay,export,clpetal,copyfolder,wincopy
 sizes=half,full
 scale=1
 bin=
