@@ -44,14 +44,14 @@ int main() {
   std::string whole;
   for (const std::string& p : pieces) whole += p;
   Check(fs->Write(file, whole + whole).ok(), "Write before Create");
-  std::unique_ptr<FileWriter> w;
-  Check(fs->Create(file, &w).ok(), "Create");
-  if (w) {
-    for (const std::string& p : pieces) Check(w->Write(p).ok(), "FileWriter::Write");
-    Check(w->Close().ok(), "FileWriter::Close");
+  std::unique_ptr<FileWriter> writer;
+  Check(fs->Create(file, &writer).ok(), "Create");
+  if (writer) {
+    for (const std::string& p : pieces) Check(writer->Write(p).ok(), "FileWriter::Write");
+    Check(writer->Close().ok(), "FileWriter::Close");
   }
   Check(fs->Read(file, &data).ok() && data == whole, "pieces read back in order");
-  Check(!fs->Create(dir + "\\missing\\x.txt", &w).ok(), "Create in a missing folder fails");
+  Check(!fs->Create(dir + "\\missing\\x.txt", &writer).ok(), "Create in a missing folder fails");
 
   std::string ini_path = dir + "\\t.ini";
   auto ini = OpenIniFile(ini_path);
