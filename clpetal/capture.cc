@@ -21,7 +21,10 @@ bool ReadCapture(std::string_view bytes, std::vector<Call>* calls, std::string* 
       *error = "capture ends inside a call of " + std::to_string(n) + " bytes";
       return false;
     }
-    std::string data(bytes.substr(pos, n));
+    // The call's bytes and three NULs behind them, in one allocation.
+    std::string data;
+    data.reserve(static_cast<size_t>(n) + 3);
+    data.append(bytes.data() + pos, n);
     data.append(3, '\0');
     calls->emplace_back(std::move(data));
     pos += n;

@@ -107,15 +107,17 @@ void Exporter::Write(Model& model) {
     Abort("E5002: Wrong version of \"pwrite.dat\"!\nExport aborted.");
     return;
   }
-  // Opening truncates the file; only then is the text made.
-  if (path_.empty() || !files_.Write(path_, "").ok()) {
+  // Opening truncates the file; the text goes into it as it is made.
+  std::unique_ptr<FileWriter> out;
+  if (path_.empty() || !files_.Create(path_, &out).ok()) {
     Abort(Fmt("E5003: Unable to open output file!\n%s\nExport aborted.", path_));
     return;
   }
-  const std::string text = ToCrLf(WriteModelText(model, tpl, counters_));
-  if (!files_.Write(path_, text).ok()) {
+  const bool written = WriteModelFile(model, tpl, counters_, *out).ok();
+  const bool closed = out->Close().ok();
+  if (!written || !closed) {
     // The host would import a file cut short by a full disk as if it were whole: take it away.
-    RemoveRemains(files_, path_, text);
+    (void)files_.Remove(path_);
     Abort(Fmt("E5003: Unable to write output file!\n%s\nExport aborted.", path_));
   }
 }

@@ -1,6 +1,7 @@
 #include "clpetal/writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -135,15 +136,60 @@ struct Path {
   int64_t my() const { return (p0.y + p1.y) / 2; }
 };
 
+// Where the text goes: into a string as it is, or into a file in text mode (every LF as
+// CR LF) through one buffer, so that the whole text is never held.
+class Output {
+ public:
+  explicit Output(FileWriter* file) : file_(file) {
+    if (file_) text_.reserve(kChunk + kChunk / 8);
+  }
+  void append(std::string_view s) {
+    if (!file_) {
+      text_.append(s);
+      return;
+    }
+    for (;;) {
+      size_t lf = s.find('\n');
+      if (lf == std::string_view::npos) break;
+      text_.append(s.data(), lf);
+      text_.append("\r\n", 2);
+      s.remove_prefix(lf + 1);
+    }
+    text_.append(s);
+    if (text_.size() >= kChunk) Flush();
+  }
+  Output& operator+=(std::string_view s) {
+    append(s);
+    return *this;
+  }
+  /// The text, when it went into a string.
+  std::string Take() { return std::move(text_); }
+  /// The file's status once everything is handed over (the file stays open).
+  Status Finish() {
+    Flush();
+    return status_;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+  void Flush() {
+    if (status_.ok() && !text_.empty()) status_ = file_->Write(text_);
+    text_.clear();
+  }
+  FileWriter* file_;
+  std::string text_;
+  Status status_;
+};
+
 class Writer {
  public:
-  Writer(Model& m, const Template& t, Counters& c) : m_(m), t_(t), c_(c) { Index(); }
+  Writer(Model& m, const Template& t, Counters& c, FileWriter* file) : m_(m), t_(t), c_(c), out_(file) { Index(); }
 
-  std::string Run() {
+  Output& Run() {
     out_.append(t_.prologue);
     if (!m_.nodes.empty()) Contents(0, 0);
     out_.append(t_.epilogue);
-    return std::move(out_);
+    return out_;
   }
 
  private:
@@ -168,7 +214,9 @@ class Writer {
       return *this;
     }
     Entry& operator<<(int64_t v) {
-      w_->out_ += std::to_string(v);
+      char digits[24];
+      auto r = std::to_chars(digits, digits + sizeof digits, v);
+      w_->out_.append(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
       return *this;
     }
 
@@ -1025,7 +1073,7 @@ class Writer {
   Model& m_;
   const Template& t_;
   Counters& c_;
-  std::string out_;
+  Output out_;
   int64_t connector_ = 3;
   std::unordered_map<std::string, std::vector<int>> classes_by_package_;
   std::unordered_map<int64_t, std::vector<int>> branches_by_from_;
@@ -1040,7 +1088,11 @@ class Writer {
 }  // namespace
 
 std::string WriteModelText(Model& model, const Template& tpl, Counters& counters) {
-  return Writer(model, tpl, counters).Run();
+  return Writer(model, tpl, counters, nullptr).Run().Take();
+}
+
+Status WriteModelFile(Model& model, const Template& tpl, Counters& counters, FileWriter& file) {
+  return Writer(model, tpl, counters, &file).Run().Finish();
 }
 
 }  // namespace talvo::clpetal

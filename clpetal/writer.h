@@ -6,6 +6,8 @@
 
 #include "clpetal/model.h"
 #include "clpetal/template.h"
+#include "common/filesystem.h"
+#include "common/status.h"
 
 namespace talvo::clpetal {
 
@@ -19,6 +21,10 @@ struct Counters {
 
 /// The whole file text (line breaks as LF). Stores view numbers in the model's objects.
 std::string WriteModelText(Model& model, const Template& tpl, Counters& counters);
+
+/// The file written in text mode (every LF as CR LF) through `file`, piece by piece. Stores
+/// view numbers in the model's objects. The first failed piece ends the writing; its status.
+Status WriteModelFile(Model& model, const Template& tpl, Counters& counters, FileWriter& file);
 
 /// Text written in text mode: every LF becomes CR LF.
 std::string ToCrLf(const std::string& text);

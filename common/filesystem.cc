@@ -16,6 +16,31 @@ Status FileSystem::MakeDirs(const std::string& path) {
   return MakeDir(p);
 }
 
+namespace {
+
+class CollectingWriter : public FileWriter {
+ public:
+  CollectingWriter(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  Status Write(std::string_view data) override {
+    data_.append(data);
+    return Status::Ok();
+  }
+  Status Close() override { return fs_.Write(path_, data_); }
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  std::string data_;
+};
+
+}  // namespace
+
+Status FileSystem::Create(const std::string& path, std::unique_ptr<FileWriter>* writer) {
+  Status st = Write(path, std::string_view());
+  if (st.ok()) *writer = std::make_unique<CollectingWriter>(*this, path);
+  return st;
+}
+
 Status FileSystem::Rename(const std::string& from, const std::string& to) {
   return Status::Error("Cannot rename \"" + from + "\" to \"" + to + "\". Not supported here.");
 }

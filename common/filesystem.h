@@ -21,6 +21,17 @@ struct DirEntry {
   bool is_link = false;
 };
 
+/// A file being written in pieces. A failed piece makes the file incomplete: later pieces are
+/// not written and Close() reports the first failure.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  virtual Status Write(std::string_view data) = 0;
+  /// Writes what is still held back and closes the file; its status is the whole file's (a
+  /// write the system had only buffered can still fail here).
+  virtual Status Close() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,6 +63,11 @@ class FileSystem {
     (void)to;
     return Status::Error("Cannot copy the link \"" + from + "\".");
   }
+
+  /// Creates or truncates a file to be written in pieces. Here the pieces are collected and
+  /// written with one Write() at Close(); the system's file systems write them through one
+  /// buffer, never holding the whole file.
+  virtual Status Create(const std::string& path, std::unique_ptr<FileWriter>* writer);
 
   /// Creates the folder and every missing folder above it.
   Status MakeDirs(const std::string& path);

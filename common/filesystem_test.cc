@@ -1,6 +1,12 @@
 #include "common/filesystem.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
 
 namespace talvo {
 namespace {
@@ -53,6 +59,123 @@ TEST(RemoveRemainsTest, RemovesOnlyWhatTheFailedWriteLeft) {
     if (c.held) fs.Write("C:\\d\\p", c.held);
     RemoveRemains(fs, "C:\\d\\p", "new page");
     EXPECT_EQ(fs.IsFile("C:\\d\\p"), c.held && !c.removed) << c.what;
+  }
+}
+
+
+// The system's files in a throwaway folder: files written in pieces, copies, listings.
+class SystemFilesTest : public ::testing::Test {
+ protected:
+  SystemFilesTest() {
+    char tmpl[] = "/tmp/files-test.XXXXXX";
+    root_ = mkdtemp(tmpl);
+  }
+  ~SystemFilesTest() override { std::filesystem::remove_all(root_); }
+  // Text of n bytes that differs from place to place, so that a piece out of place shows.
+  static std::string Bytes(size_t n, char seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return s;
+  }
+  std::string P(const std::string& rel) const { return root_ + "/" + rel; }
+  std::string root_;
+  std::unique_ptr<FileSystem> fs_ = NewSystemFileSystem();
+};
+
+TEST_F(SystemFilesTest, PiecesArriveInOrderWhateverTheirSizes) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> pieces;
+  } cases[] = {
+      {"nothing", {}},
+      {"empty pieces", {0, 0}},
+      {"small pieces", {1, 2, 100}},
+      {"pieces that fill the buffer over and over", {100000, 100000, 100000, 100000, 70000}},
+      {"a piece larger than the buffer after small ones", {10, 700000, 5}},
+      {"a piece larger than the buffer first", {1 << 20, 1}},
+  };
+  // A longer file at the same place is cut to what is written.
+  ASSERT_TRUE(fs_->Write(P("out"), Bytes(3 << 20, 'x')).ok());
+  for (const Case& c : cases) {
+    std::unique_ptr<FileWriter> w;
+    ASSERT_TRUE(fs_->Create(P("out"), &w).ok()) << c.name;
+    std::string expected;
+    char seed = 'a';
+    for (size_t n : c.pieces) {
+      std::string piece = Bytes(n, seed++);
+      expected += piece;
+      EXPECT_TRUE(w->Write(piece).ok()) << c.name;
+    }
+    EXPECT_TRUE(w->Close().ok()) << c.name;
+    std::string got;
+    ASSERT_TRUE(fs_->Read(P("out"), &got).ok()) << c.name;
+    EXPECT_EQ(got.size(), expected.size()) << c.name;
+    EXPECT_TRUE(got == expected) << c.name;
+  }
+}
+
+TEST_F(SystemFilesTest, FailedWritesAreReported) {
+  std::unique_ptr<FileWriter> w;
+  Status st = fs_->Create(P("missing/out"), &w);
+  EXPECT_FALSE(st.ok());
+  EXPECT_NE(st.message().find("Cannot create file"), std::string::npos) << st.message();
+
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  // A full medium: the failure shows at the latest when the file is closed, and it stays.
+  ASSERT_TRUE(fs_->Create("/dev/full", &w).ok());
+  for (int i = 0; i < 4; ++i) (void)w->Write(Bytes(100000, 'a'));
+  st = w->Close();
+  EXPECT_FALSE(st.ok());
+  EXPECT_NE(st.message().find("Cannot write file"), std::string::npos) << st.message();
+  EXPECT_FALSE(w->Close().ok());
+  ASSERT_TRUE(fs_->Create("/dev/full", &w).ok());
+  EXPECT_FALSE(w->Write(Bytes(1 << 20, 'a')).ok()) << "a large piece is written at once";
+  EXPECT_FALSE(w->Close().ok());
+}
+
+TEST_F(SystemFilesTest, CopiesAreWholeAndReplaceOnlyWhenAsked) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{5} << 20}) {
+    std::string data = Bytes(n, 'c');
+    ASSERT_TRUE(fs_->Write(P("from"), data).ok());
+    ASSERT_TRUE(fs_->Write(P("to"), Bytes(n + 4096, 'z')).ok());
+    ASSERT_TRUE(fs_->Copy(P("from"), P("to"), true).ok()) << n;
+    std::string got;
+    ASSERT_TRUE(fs_->Read(P("to"), &got).ok());
+    EXPECT_TRUE(got == data) << n << " bytes, " << got.size() << " read back";
+  }
+  EXPECT_FALSE(fs_->Copy(P("from"), P("to"), false).ok()) << "the file exists";
+  EXPECT_FALSE(fs_->Copy(P("nothing"), P("to2"), true).ok());
+  EXPECT_FALSE(fs_->IsFile(P("to2")));
+  EXPECT_FALSE(fs_->Copy(P("from"), P("missing/to"), true).ok());
+}
+
+TEST_F(SystemFilesTest, ListingsTellFilesFoldersAndLinks) {
+  ASSERT_TRUE(fs_->MakeDir(P("d")).ok());
+  ASSERT_TRUE(fs_->Write(P("d/file"), "12345").ok());
+  ASSERT_TRUE(fs_->MakeDir(P("d/sub")).ok());
+  std::filesystem::create_symlink(P("d/sub"), P("d/dirlink"));
+  std::filesystem::create_symlink(P("d/file"), P("d/filelink"));
+  std::filesystem::create_symlink(P("d/none"), P("d/dangling"));
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(fs_->List(P("d"), &entries).ok());
+  struct Want {
+    bool is_dir, is_link;
+    uint64_t size;
+  };
+  std::map<std::string, Want> want = {{"file", {false, false, 5}},
+                                      {"sub", {true, false, 0}},
+                                      {"dirlink", {true, true, 0}},
+                                      {"filelink", {false, true, 5}},
+                                      {"dangling", {false, true, 0}}};
+  ASSERT_EQ(entries.size(), want.size());
+  for (const DirEntry& e : entries) {
+    ASSERT_TRUE(want.count(e.name)) << e.name;
+    const Want& w = want[e.name];
+    EXPECT_EQ(e.is_dir, w.is_dir) << e.name;
+    EXPECT_EQ(e.is_link, w.is_link) << e.name;
+    if (!w.is_dir) {
+      EXPECT_EQ(e.size, w.size) << e.name;
+    }
   }
 }
 

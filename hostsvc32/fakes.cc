@@ -42,9 +42,11 @@ bool FakePlatform::MoveEntry(const std::string& from, const std::string& to, boo
   return fs_.Remove(from).ok();
 }
 
-ReadOutcome FakePlatform::ReadWhole(const std::string& path, std::string* data) {
-  if (!CanOpenForRead(path)) return ReadOutcome::kCannotOpen;
-  return fs_.Read(path, data).ok() ? ReadOutcome::kOk : ReadOutcome::kCannotRead;
+CopyOutcome FakePlatform::CopyFileData(const std::string& from, const std::string& to) {
+  if (!CanOpenForRead(from)) return CopyOutcome::kCannotOpen;
+  std::string data;
+  if (!fs_.Read(from, &data).ok()) return CopyOutcome::kCannotRead;
+  return fs_.Write(to, data).ok() ? CopyOutcome::kOk : CopyOutcome::kCannotCreate;
 }
 
 WriteOutcome FakePlatform::WriteWhole(const std::string& path, const std::string& data) {

@@ -23,7 +23,7 @@ class FakePlatform : public Platform {
   bool SetCurrentFolder(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   bool MoveEntry(const std::string& from, const std::string& to, bool replace) override;
-  ReadOutcome ReadWhole(const std::string& path, std::string* data) override;
+  CopyOutcome CopyFileData(const std::string& from, const std::string& to) override;
   WriteOutcome WriteWhole(const std::string& path, const std::string& data) override;
   bool CanOpenForRead(const std::string& path) override;
   bool GetDosTime(const std::string& path, uint32_t* dos_time) override;

@@ -145,31 +145,26 @@ FolderOps::ClearAnswer FolderOps::ClearingCheck(const std::string& folder, bool 
 }
 
 int32_t FolderOps::CopyOneFile(const std::string& from, const std::string& to) {
-  std::string data;
-  switch (p_.platform.ReadWhole(from, &data)) {
-    case ReadOutcome::kOk:
+  switch (p_.platform.CopyFileData(from, to)) {
+    case CopyOutcome::kOk:
       break;
-    case ReadOutcome::kCannotOpen:
+    case CopyOutcome::kCannotOpen:
       Box(Fmt("Cannot open file %s", from));
       return kCopyFailed;
-    case ReadOutcome::kNoMemory:
+    case CopyOutcome::kNoMemory:
       Box("32 LOW_MEMORY");
       Box("32 INTERNAL_ERROR");
       return kCopyFailed;
-    case ReadOutcome::kCannotRead:
+    case CopyOutcome::kCannotRead:
+    case CopyOutcome::kCannotCreate:
       return kCopyFailed;
-  }
-  uint32_t stamp = 0;
-  if (!p_.platform.GetDosTime(from, &stamp)) return kCopyFailed;
-  switch (p_.platform.WriteWhole(to, data)) {
-    case WriteOutcome::kOk:
-      break;
-    case WriteOutcome::kCannotCreate:
-      return kCopyFailed;
-    case WriteOutcome::kShortWrite:
+    case CopyOutcome::kShortWrite:
       Box(Fmt("32 DISK_WRITE_ERR_MSG %s", to));
       return kCopyFailed;
   }
+  // The copy carries the source's last-write time in the DOS form (two-second steps).
+  uint32_t stamp = 0;
+  if (!p_.platform.GetDosTime(from, &stamp)) return kCopyFailed;
   return p_.platform.SetDosTime(to, stamp) ? 1 : kCopyFailed;
 }
 

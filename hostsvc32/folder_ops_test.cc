@@ -137,7 +137,7 @@ TEST_F(FolderTreeTest, CopyFolderMergesIntoAnExistingFolderWithSubFolders) {
   File("src\\trace.trc", "run");
   File("src\\EIF\\tree.eif", "eif");
   File("src\\x\\y\\deep.txt", "deep");
-  File("dst\\a.txt", "old a");
+  File("dst\\a.txt", "old a, longer than the new one");
   File("dst\\keep.txt", "keep");
   EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("dst")}), 1);
   EXPECT_THAT(Files("dst"), UnorderedElementsAre("a.txt", "keep.txt", "trace.trc"));
@@ -147,6 +147,25 @@ TEST_F(FolderTreeTest, CopyFolderMergesIntoAnExistingFolderWithSubFolders) {
   EXPECT_TRUE(fs_->IsFile(P("dst\\EIF\\tree.eif"))) << "no exclusion without the model filter";
   EXPECT_TRUE(fs_->IsFile(P("dst\\x\\y\\deep.txt")));
   EXPECT_THAT(dialogs_.shown, IsEmpty());
+}
+
+TEST_F(FolderTreeTest, CopyFolderCopiesLargeAndReadOnlyFilesWhole) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  File("src\\big.btr", big);
+  File("src\\empty.txt", "");
+  File("src\\locked.txt", "read-only");
+  ASSERT_EQ(chmod((root_ + "/src/locked.txt").c_str(), 0444), 0);
+  EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("dst")}), 1);
+  for (const char* name : {"big.btr", "empty.txt", "locked.txt"}) {
+    std::string from, to;
+    fs_->Read(P(std::string("src\\") + name), &from);
+    ASSERT_TRUE(fs_->Read(P(std::string("dst\\") + name), &to).ok()) << name;
+    EXPECT_TRUE(from == to) << name;
+  }
+  // A second copy replaces the first.
+  EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("dst")}), 1);
+  EXPECT_THAT(boxes_.shown, IsEmpty());
 }
 
 TEST_F(FolderTreeTest, RestoreLeavesRunTimeFilesBehindAndKeepsTimeStamps) {

@@ -14,8 +14,8 @@
 
 namespace hostsvc32 {
 
-/// Outcome of reading a whole file.
-enum class ReadOutcome { kOk, kCannotOpen, kCannotRead, kNoMemory };
+/// Outcome of copying a file.
+enum class CopyOutcome { kOk, kCannotOpen, kCannotRead, kNoMemory, kCannotCreate, kShortWrite };
 /// Outcome of writing a whole file.
 enum class WriteOutcome { kOk, kCannotCreate, kShortWrite };
 
@@ -37,7 +37,10 @@ class Platform {
   /// Moves a file (possibly into another folder of the same volume); with `replace` a file at
   /// `to` is replaced in the same step, so that one of the two is always there.
   virtual bool MoveEntry(const std::string& from, const std::string& to, bool replace) = 0;
-  virtual ReadOutcome ReadWhole(const std::string& path, std::string* data) = 0;
+  /// Copies the bytes of a file into a file created or truncated with normal attributes, with
+  /// the system's own copy where it has one, never holding the whole file in memory. What
+  /// was written before a failure stays.
+  virtual CopyOutcome CopyFileData(const std::string& from, const std::string& to) = 0;
   /// Creates or truncates the file with normal attributes and writes all bytes.
   virtual WriteOutcome WriteWhole(const std::string& path, const std::string& data) = 0;
   /// Whether the file can be opened for reading now (a model in use by others cannot).

@@ -1,5 +1,6 @@
 #include "common/eif/eif.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace talvo::eif {
@@ -196,6 +197,8 @@ void FieldSet::Set(int key, std::string value) {
 
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();
+  // One field per GS at most: the list is made once at its size.
+  out->Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), kGS)) + 1);
   size_t i = 0;
   while (true) {
     while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == kFS ||
@@ -206,11 +209,19 @@ bool ReadFields(std::string_view text, FieldSet* out) {
     if (key < 0) return false;
     // The one character behind the key separates it from the value, whatever it is.
     i += std::strlen(kKeyNames[key]) + 1;
+    size_t end = i < text.size() ? text.find(kGS, i) : text.size();
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = i < end ? text.substr(i, end - i) : std::string_view();
     std::string value;
-    while (i < text.size() && text[i] != kGS) {
-      if (text[i] != '\r') value.push_back(text[i]);
-      ++i;
+    if (raw.find('\r') == std::string_view::npos) {
+      value.assign(raw);
+    } else {
+      value.reserve(raw.size());
+      for (char c : raw) {
+        if (c != '\r') value.push_back(c);
+      }
     }
+    i = end > i ? end : i;
     out->Set(key, std::move(value));
   }
 }

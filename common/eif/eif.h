@@ -53,6 +53,7 @@ class FieldSet {
   /// Stores a value, replacing an earlier one of the same key.
   void Set(int key, std::string value);
   void Clear() { fields_.clear(); }
+  void Reserve(size_t n) { fields_.reserve(n); }
   size_t size() const { return fields_.size(); }
 
   int record = 0;  // position of the record the fields were read from

@@ -1,18 +1,22 @@
 // The ports on POSIX systems: files (backslashes read as slashes), INI files, the clock.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/filesystem.h"
 #include "common/format.h"
 #include "common/ini.h"
+#include "common/large_memory.h"
 
 namespace talvo {
 namespace {
@@ -29,23 +33,133 @@ Status Errno(const std::string& what, const std::string& path) {
   return Status::Error(what + " \"" + path + "\". " + std::strerror(errno));
 }
 
-class PosixFileSystem : public FileSystem {
+// Pieces are gathered in one buffer and written when it is full; a large piece goes straight
+// through.
+class PosixFileWriter : public FileWriter {
  public:
-  Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
-    FILE* f = std::fopen(Native(path).c_str(), "rb");
-    if (!f) return Errno("Cannot open file", path);
-    data->clear();
-    char buf[65536];
-    while (data->size() < max_bytes) {
-      size_t want = sizeof buf;
-      if (max_bytes - data->size() < want) want = max_bytes - data->size();
-      size_t got = std::fread(buf, 1, want, f);
-      if (got == 0) break;
-      data->append(buf, got);
+  PosixFileWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) { buffer_.reserve(kBuffer); }
+  ~PosixFileWriter() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  Status Write(std::string_view data) override {
+    if (!status_.ok()) return status_;
+    if (buffer_.size() + data.size() > kBuffer) {
+      Put(buffer_.data(), buffer_.size());
+      buffer_.clear();
+      if (data.size() >= kBuffer) {
+        Put(data.data(), data.size());
+        return status_;
+      }
     }
-    bool err = std::ferror(f) != 0;
-    std::fclose(f);
-    if (err) return Errno("Cannot read file", path);
+    buffer_.append(data);
+    return status_;
+  }
+  Status Close() override {
+    if (fd_ < 0) return status_;
+    if (status_.ok()) Put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    // A write the system had only buffered can still fail when the file is closed.
+    if (close(fd_) != 0 && status_.ok()) status_ = Errno("Cannot write file", path_);
+    fd_ = -1;
+    return status_;
+  }
+
+ private:
+  static constexpr size_t kBuffer = size_t{1} << 18;
+  void Put(const char* p, size_t n) {
+    while (n > 0 && status_.ok()) {
+      ssize_t put = write(fd_, p, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        if (put == 0) errno = ENOSPC;
+        status_ = Errno("Cannot write file", path_);
+        return;
+      }
+      p += put;
+      n -= static_cast<size_t>(put);
+    }
+  }
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+  Status status_;
+};
+
+class PosixFileSystem : public FileSystem {
+ private:
+  // The system copies within the kernel; where it cannot (another file system, an old
+  // kernel), the rest goes through one buffer.
+  Status CopyBytes(int in, const std::string& from, int out, const std::string& to) {
+    for (;;) {
+      ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return Status::Ok();
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (copy_buffer_.empty()) copy_buffer_.resize(size_t{1} << 18);
+    for (;;) {
+      ssize_t got = read(in, copy_buffer_.data(), copy_buffer_.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Errno("Cannot read file", from);
+      if (got == 0) return Status::Ok();
+      for (ssize_t done = 0; done < got;) {
+        ssize_t put = write(out, copy_buffer_.data() + done, static_cast<size_t>(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+          if (put == 0) errno = ENOSPC;
+          return Errno("Cannot write file", to);
+        }
+        done += put;
+      }
+    }
+  }
+  std::vector<char> copy_buffer_;
+
+ public:
+  Status Create(const std::string& path, std::unique_ptr<FileWriter>* writer) override {
+    int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Errno("Cannot create file", path);
+    *writer = std::make_unique<PosixFileWriter>(fd, path);
+    return Status::Ok();
+  }
+  Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
+    int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Errno("Cannot open file", path);
+    data->clear();
+    // One read at the file's size; what a file that grows meanwhile (or a pipe) still has
+    // comes in blocks after it.
+    struct stat st;
+    size_t expected = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      expected = static_cast<uint64_t>(st.st_size) < max_bytes ? static_cast<size_t>(st.st_size) : max_bytes;
+    }
+    size_t got = 0;
+    bool failed = false;
+    data->reserve(expected);
+    AdviseLargePages(&(*data)[0], data->capacity());
+    data->resize(expected);
+    char more[65536];
+    while (got < max_bytes) {
+      bool sized = got < data->size();
+      size_t want = sized ? data->size() - got : std::min(sizeof more, max_bytes - got);
+      ssize_t n = read(fd, sized ? &(*data)[got] : more, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = true;
+        break;
+      }
+      if (n == 0) break;
+      if (!sized) data->append(more, static_cast<size_t>(n));
+      got += static_cast<size_t>(n);
+    }
+    int read_errno = errno;
+    data->resize(got);
+    close(fd);
+    if (failed) {
+      errno = read_errno;
+      return Errno("Cannot read file", path);
+    }
     return Status::Ok();
   }
   Status Write(const std::string& path, std::string_view data, const char* mode) {
@@ -82,11 +196,13 @@ class PosixFileSystem : public FileSystem {
       struct stat st;
       DirEntry entry;
       entry.name = name;
-      std::string full = dir + "/" + name;
-      entry.is_link = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-      if (stat(full.c_str(), &st) == 0) {
-        entry.is_dir = S_ISDIR(st.st_mode);
-        entry.size = static_cast<uint64_t>(st.st_size);
+      // One look at the entry itself; a link is looked at again for what it leads to.
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        entry.is_link = S_ISLNK(st.st_mode);
+        if (!entry.is_link || fstatat(dirfd(d), e->d_name, &st, 0) == 0) {
+          entry.is_dir = S_ISDIR(st.st_mode);
+          entry.size = static_cast<uint64_t>(st.st_size);
+        }
       }
       entries->push_back(entry);
     }
@@ -119,10 +235,19 @@ class PosixFileSystem : public FileSystem {
   }
   Status Copy(const std::string& from, const std::string& to, bool overwrite) override {
     if (!overwrite && IsFile(to)) return Status::Error("Cannot copy to \"" + to + "\". The file exists.");
-    std::string data;
-    Status s = Read(from, &data, SIZE_MAX);
-    if (!s.ok()) return s;
-    return Write(to, data);
+    int in = open(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Errno("Cannot open file", from);
+    int out = open(Native(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+      Status st = Errno("Cannot create file", to);
+      close(in);
+      return st;
+    }
+    Status st = CopyBytes(in, from, out, to);
+    // A write the system had only buffered can still fail when the file is closed.
+    if (close(out) != 0 && st.ok()) st = Errno("Cannot write file", to);
+    close(in);
+    return st;
   }
   Status Rename(const std::string& from, const std::string& to) override {
     if (std::rename(Native(from).c_str(), Native(to).c_str()) != 0) return Errno("Cannot rename file", from);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
@@ -35,6 +36,22 @@ int main() {
   std::vector<DirEntry> entries;
   Check(fs->List(dir + "\\a", &entries).ok() && entries.size() == 1 && entries[0].is_dir, "List");
   Check(!fs->Read(dir + "\\missing.txt", &data).ok(), "Read of a missing file fails");
+
+  // A file written in pieces, one of them larger than the write buffer, replacing a longer one.
+  std::string big(700000, 'b');
+  for (size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('0' + i % 10);
+  std::string pieces[] = {"first\r\n", big, std::string(200000, 'c'), std::string(100000, 'd'), "last"};
+  std::string whole;
+  for (const std::string& p : pieces) whole += p;
+  Check(fs->Write(file, whole + whole).ok(), "Write before Create");
+  std::unique_ptr<FileWriter> writer;
+  Check(fs->Create(file, &writer).ok(), "Create");
+  if (writer) {
+    for (const std::string& p : pieces) Check(writer->Write(p).ok(), "FileWriter::Write");
+    Check(writer->Close().ok(), "FileWriter::Close");
+  }
+  Check(fs->Read(file, &data).ok() && data == whole, "pieces read back in order");
+  Check(!fs->Create(dir + "\\missing\\x.txt", &writer).ok(), "Create in a missing folder fails");
 
   std::string ini_path = dir + "\\t.ini";
   auto ini = OpenIniFile(ini_path);

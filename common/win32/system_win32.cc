@@ -2,6 +2,7 @@
 // message boxes.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/clock.h"
@@ -50,26 +51,97 @@ Status LastError(const std::string& what, const std::string& path) {
   return Status::Error(what + " \"" + path + "\". " + SystemErrorText(e));
 }
 
+// Pieces are gathered in one buffer and written when it is full; a large piece goes straight
+// through.
+class Win32FileWriter : public FileWriter {
+ public:
+  Win32FileWriter(HANDLE h, std::string path) : h_(h), path_(std::move(path)) { buffer_.reserve(kBuffer); }
+  ~Win32FileWriter() override {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  Status Write(std::string_view data) override {
+    if (!status_.ok()) return status_;
+    if (buffer_.size() + data.size() > kBuffer) {
+      Put(buffer_.data(), buffer_.size());
+      buffer_.clear();
+      if (data.size() >= kBuffer) {
+        Put(data.data(), data.size());
+        return status_;
+      }
+    }
+    buffer_.append(data);
+    return status_;
+  }
+  Status Close() override {
+    if (h_ == INVALID_HANDLE_VALUE) return status_;
+    if (status_.ok()) Put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    // A write the system had only buffered can still fail when the file is closed.
+    if (!CloseHandle(h_) && status_.ok()) status_ = LastError("Cannot write file", path_);
+    h_ = INVALID_HANDLE_VALUE;
+    return status_;
+  }
+
+ private:
+  static constexpr size_t kBuffer = size_t{1} << 18;
+  void Put(const char* p, size_t n) {
+    while (n > 0 && status_.ok()) {
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n);
+      if (!::WriteFile(h_, p, chunk, &put, nullptr) || put == 0) {
+        status_ = LastError("Cannot write file", path_);
+        return;
+      }
+      p += put;
+      n -= put;
+    }
+  }
+  HANDLE h_;
+  std::string path_;
+  std::string buffer_;
+  Status status_;
+};
+
 class Win32FileSystem : public FileSystem {
  public:
+  Status Create(const std::string& path, std::unique_ptr<FileWriter>* writer) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError("Cannot create file", path);
+    *writer = std::make_unique<Win32FileWriter>(h, path);
+    return Status::Ok();
+  }
   Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError("Cannot open file", path);
     data->clear();
-    char buf[65536];
-    while (data->size() < max_bytes) {
-      DWORD want = sizeof buf;
-      if (max_bytes - data->size() < want) want = static_cast<DWORD>(max_bytes - data->size());
-      DWORD got = 0;
-      if (!::ReadFile(h, buf, want, &got, nullptr)) {
+    // One read at the file's size; what a file that grows meanwhile still has comes in blocks
+    // after it.
+    LARGE_INTEGER size;
+    size_t expected = 0;
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+      expected = static_cast<uint64_t>(size.QuadPart) < max_bytes ? static_cast<size_t>(size.QuadPart) : max_bytes;
+    }
+    size_t got = 0;
+    data->resize(expected);
+    char more[65536];
+    while (got < max_bytes) {
+      bool sized = got < data->size();
+      size_t room = sized ? data->size() - got : std::min(sizeof more, max_bytes - got);
+      DWORD want = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
+      DWORD n = 0;
+      if (!::ReadFile(h, sized ? &(*data)[got] : more, want, &n, nullptr)) {
         Status s = LastError("Cannot read file", path);
+        data->resize(got);
         CloseHandle(h);
         return s;
       }
-      if (got == 0) break;
-      data->append(buf, got);
+      if (n == 0) break;
+      if (!sized) data->append(more, n);
+      got += n;
     }
+    data->resize(got);
     CloseHandle(h);
     return Status::Ok();
   }

@@ -46,7 +46,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dodozed-cli: %s\n", st.message().c_str());
     return 1;
   }
-  for (const std::string& line : form.MemoLines()) std::printf("%s\n", line.c_str());
+  const dodozed::MemoLog& memo = form.MemoLines();
+  std::string text;
+  for (size_t i = 0; i < memo.size(); i += 4096) {
+    text.clear();
+    memo.AppendText(i, i + 4096, &text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
   std::printf("status: %s\n", form.StatusText().c_str());
   std::printf("buttons: html=%d word=%d ppt=%d\n", form.HtmlEnabled() ? 1 : 0, form.WordEnabled() ? 1 : 0,
               form.PowerPointEnabled() ? 1 : 0);

@@ -17,6 +17,28 @@ struct CaptureMessage {
   talvo::ByteView payload{nullptr, 0};  // points into the capture's bytes
 };
 
+/// How many messages of each code a capture holds (codes above 17 are counted together).
+struct CaptureCounts {
+  size_t total = 0;
+  size_t by_code[19] = {};
+  size_t Of(uint32_t code) const { return by_code[code < 18 ? code : 18]; }
+};
+
+/// Checks that the bytes of a capture split into whole messages, and counts them.
+talvo::Status CheckCapture(std::string_view bytes, CaptureCounts* counts);
+
+/// Calls f(code, payload) for each message of a capture that CheckCapture accepted.
+template <class F>
+void ForEachCaptureMessage(std::string_view bytes, F f) {
+  talvo::ByteView v(bytes.data(), bytes.size());
+  for (size_t pos = 0; pos + 8 <= bytes.size();) {
+    uint32_t size = v.U32(pos + 4);
+    if (!v.Has(pos + 8, size)) return;
+    f(v.U32(pos), talvo::ByteView(bytes.data() + pos + 8, size));
+    pos += 8 + static_cast<size_t>(size);
+  }
+}
+
 /// Splits the bytes of a capture into its messages (views into `bytes`, which must outlive
 /// them). A message whose header or payload runs past the end is an error; nothing is kept.
 talvo::Status ParseCapture(std::string_view bytes, std::vector<CaptureMessage>* messages);

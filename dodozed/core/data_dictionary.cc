@@ -35,6 +35,22 @@ void TDataDictionary::Prepare(int32_t n) {
   }
 }
 
+void TDataDictionary::Reserve(size_t names, size_t defrefs) {
+  names_.reserve(names + 1);
+  name_by_isn_.reserve(names);
+  defrefs_.reserve(defrefs + 1);
+  full_.reserve(defrefs + 1);
+}
+
+void TDataDictionary::AddName(NameRecord&& record) {
+  if (record.Name.size() > 65) record.Name.resize(65);
+  TNameRec rec;
+  rec.ISN = record.ISN;
+  rec.Name = std::move(record.Name);
+  names_.push_back(std::move(rec));
+  name_by_isn_.emplace(record.ISN, NameCount());
+}
+
 void TDataDictionary::AddName(const NameRecord& record) {
   TNameRec rec;
   rec.ISN = record.ISN;

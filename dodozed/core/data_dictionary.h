@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/filesystem.h"
+#include "common/large_memory.h"
 #include "common/status.h"
 #include "dodozed/core/records.h"
 
@@ -73,7 +74,10 @@ class TDataDictionary {
   void Reset();
   /// Empties the lists and makes room for `n` entries (the announced names + 1).
   void Prepare(int32_t n);
+  /// Makes room for a transmission whose size is known before it arrives (a capture file).
+  void Reserve(size_t names, size_t defrefs);
   void AddName(const NameRecord& record);
+  void AddName(NameRecord&& record);
   /// Records one occurrence for the name added last.
   void AddDefRef(const DefRefRecord& record);
 
@@ -106,9 +110,9 @@ class TDataDictionary {
 
  private:
   TModelData* model_ = nullptr;
-  std::vector<TNameRec> names_;
-  std::vector<TDefRefEntry> defrefs_;
-  std::vector<TFullDefRef> full_;
+  std::vector<TNameRec, talvo::LargeAllocator<TNameRec>> names_;
+  std::vector<TDefRefEntry, talvo::LargeAllocator<TDefRefEntry>> defrefs_;
+  std::vector<TFullDefRef, talvo::LargeAllocator<TFullDefRef>> full_;
   std::vector<TDocRef> docrefs_;
   std::unordered_map<int32_t, int32_t> name_by_isn_;  // first position of each ISN
 };

@@ -1,5 +1,7 @@
 #include "dodozed/core/main_form.h"
 
+#include <charconv>
+
 #include "common/bytes.h"
 #include "common/format.h"
 #include "dodozed/core/records.h"
@@ -14,17 +16,81 @@ void MainForm::LoadSettings(talvo::IniFile& ini) {
   debug_tab_ = ini.ReadInteger("Debug", "Tab Enabled", 0) == 1;
 }
 
-void MainForm::AddMemoLine(const std::string& line) {
-  memo_.push_back(line);
-  if (view_) view_->MemoLineAdded(line);
+namespace {
+
+void AppendDecimal(std::string* out, uint32_t value) {
+  char digits[10];
+  auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, r.ptr);
+}
+
+}  // namespace
+
+std::string_view MemoLog::TextLine(size_t j) const {
+  size_t end = j + 1 < text_starts_.size() ? text_starts_[j + 1] : text_.size();
+  return std::string_view(text_).substr(text_starts_[j], end - text_starts_[j]);
+}
+
+void MemoLog::AppendText(size_t first, size_t last, std::string* out) const {
+  for (size_t i = first; i < last && i < lines_.size(); ++i) {
+    uint64_t line = lines_[i];
+    if (line & kMessage) {
+      // Written directly, not through the general formatter: this runs once per message.
+      uint32_t code = static_cast<uint32_t>(line);
+      out->append("Message received: ");
+      AppendDecimal(out, code);
+      out->push_back(' ');
+      AppendDecimal(out, code >> 16);
+      out->push_back(' ');
+      AppendDecimal(out, code & 0xFFFF);
+    } else {
+      out->append(TextLine(static_cast<size_t>(line)));
+    }
+    out->push_back('\n');
+  }
+}
+
+std::string MemoLog::operator[](size_t i) const {
+  std::string line;
+  AppendText(i, i + 1, &line);
+  line.pop_back();
+  return line;
+}
+
+std::vector<std::string> MemoLog::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(size());
+  for (size_t i = 0; i < size(); ++i) lines.push_back((*this)[i]);
+  return lines;
+}
+
+bool MemoLog::operator==(const std::vector<std::string>& lines) const { return Lines() == lines; }
+
+void MemoLog::Clear() {
+  lines_.clear();
+  text_starts_.clear();
+  text_.clear();
+}
+
+void MemoLog::Add(std::string_view line) {
+  lines_.push_back(text_starts_.size());
+  text_starts_.push_back(text_.size());
+  text_.append(line);
+}
+
+void MemoLog::AddMessage(uint32_t code) { lines_.push_back(kMessage | code); }
+
+void MainForm::AddMemoLine(std::string_view line) {
+  memo_.Add(line);
+  if (view_) view_->MemoLineAdded(std::string(line));
 }
 
 void MainForm::ClearMemo() {
-  memo_.clear();
+  memo_.Clear();
   if (view_) view_->MemoCleared();
 }
 
-void MainForm::ShowStatus(const std::string& text, int level) {
+void MainForm::ShowStatus(std::string_view text, int level) {
   if (level < 3) return;
   status_ = text;
   if (view_) view_->StatusTextChanged(status_);
@@ -40,7 +106,8 @@ void MainForm::SetButtons(bool html, bool word, bool ppt) {
 void MainForm::CopyData(uint32_t code, const void* data, size_t size) {
   if (!data) size = 0;
   talvo::ByteView v(data, size);
-  AddMemoLine(talvo::Fmt("Message received: %d %d %d", code, code >> 16, code & 0xFFFF));
+  memo_.AddMessage(code);
+  if (view_) view_->MemoLineAdded(memo_.back());
   switch (code) {
     case kMsgReset:
       data_.DataDictionary.Reset();
@@ -76,7 +143,7 @@ void MainForm::CopyData(uint32_t code, const void* data, size_t size) {
     }
     case kMsgNamesRow: {
       NameRecord r;
-      if (DecodeNameRecord(v, &r)) data_.DataDictionary.AddName(r);
+      if (DecodeNameRecord(v, &r)) data_.DataDictionary.AddName(std::move(r));
       ShowStatus("names row", 1);
       break;
     }

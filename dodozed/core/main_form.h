@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/filesystem.h"
 #include "common/ini.h"
+#include "common/large_memory.h"
 #include "common/messagebox.h"
 #include "dodozed/core/data_dictionary.h"
 #include "dodozed/core/model_data.h"
@@ -28,6 +30,36 @@ struct TDataModule1 {
   TDataDictionary DataDictionary;
   TModelData ModelData{&DataDictionary};
   TModelData PresentationData{&DataDictionary};  // presentation rows only (front page)
+};
+
+/// The lines of the log memo. A large model logs one line per message, so the line that
+/// every message starts with is kept as its code alone and written out when it is read; other
+/// lines are kept in one text. Nothing is allocated per line.
+class MemoLog {
+ public:
+  size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  std::string operator[](size_t i) const;
+  std::string back() const { return (*this)[size() - 1]; }
+  /// Appends lines first .. last - 1 to `out`, each followed by LF.
+  void AppendText(size_t first, size_t last, std::string* out) const;
+  std::vector<std::string> Lines() const;
+  bool operator==(const std::vector<std::string>& lines) const;
+
+  void Clear();
+  void Reserve(size_t lines) { lines_.reserve(lines); }
+  void Add(std::string_view line);
+  /// "Message received: " followed by the code, its high and its low 16 bits in decimal.
+  void AddMessage(uint32_t code);
+
+ private:
+  // Per line: a message's code with kMessage set, or the number of a text line. Text line j
+  // is text_ from text_starts_[j] up to the next one's start (or the end).
+  static constexpr uint64_t kMessage = uint64_t{1} << 63;
+  std::string_view TextLine(size_t j) const;
+  std::vector<uint64_t, talvo::LargeAllocator<uint64_t>> lines_;
+  std::vector<size_t> text_starts_;
+  std::string text_;
 };
 
 /// What the window shows; told of every change so it can update its controls.
@@ -76,9 +108,11 @@ class MainForm {
   void CopyData(uint32_t code, const void* data, size_t size);
 
   /// Sets the status bar text when level is 3 or more.
-  void ShowStatus(const std::string& text, int level);
+  void ShowStatus(std::string_view text, int level);
 
-  const std::vector<std::string>& MemoLines() const { return memo_; }
+  const MemoLog& MemoLines() const { return memo_; }
+  /// Room for this many lines of the log (the messages of a capture about to arrive).
+  void ReserveMemo(size_t lines) { memo_.Reserve(lines); }
   const std::string& StatusText() const { return status_; }
   bool HtmlEnabled() const { return html_enabled_; }
   bool WordEnabled() const { return word_enabled_; }
@@ -101,7 +135,7 @@ class MainForm {
   void btnWordClick();
 
  private:
-  void AddMemoLine(const std::string& line);
+  void AddMemoLine(std::string_view line);
   void ClearMemo();
   void SetButtons(bool html, bool word, bool ppt);
   bool Report(const talvo::Status& st);
@@ -109,7 +143,7 @@ class MainForm {
   TDataModule1& data_;
   talvo::MessageBoxPort& box_;
   MainFormView* view_ = nullptr;
-  std::vector<std::string> memo_;
+  MemoLog memo_;
   std::string status_ = "Initial";
   bool html_enabled_ = false;
   bool word_enabled_ = false;

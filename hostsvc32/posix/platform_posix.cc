@@ -1,5 +1,6 @@
 // The platform port on POSIX systems, for the native tools and tests. Backslashes in paths
 // are folder separators; there are no short names and no registry.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "common/text.h"
 #include "hostsvc32/platform.h"
@@ -25,6 +27,39 @@ std::string Native(std::string p) {
 }
 
 class PosixPlatform : public Platform {
+ private:
+  // The system copies within the kernel; where it cannot (another file system, an old
+  // kernel), the rest goes through one buffer kept for every copy.
+  CopyOutcome CopyBytes(int in, int out) {
+    for (;;) {
+      ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return CopyOutcome::kOk;
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (buffer_.empty()) {
+      try {
+        buffer_.resize(size_t{1} << 20);
+      } catch (const std::bad_alloc&) {
+        return CopyOutcome::kNoMemory;
+      }
+    }
+    for (;;) {
+      ssize_t got = read(in, buffer_.data(), buffer_.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return CopyOutcome::kCannotRead;
+      if (got == 0) return CopyOutcome::kOk;
+      for (ssize_t done = 0; done < got;) {
+        ssize_t put = write(out, buffer_.data() + done, static_cast<size_t>(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return CopyOutcome::kShortWrite;
+        done += put;
+      }
+    }
+  }
+  std::vector<char> buffer_;
+
  public:
   std::string ProgramPath() override {
     char buf[PATH_MAX];
@@ -56,20 +91,18 @@ class PosixPlatform : public Platform {
     if (!replace && stat(Native(to).c_str(), &st) == 0) return false;
     return std::rename(Native(from).c_str(), Native(to).c_str()) == 0;
   }
-  ReadOutcome ReadWhole(const std::string& path, std::string* data) override {
-    FILE* f = std::fopen(Native(path).c_str(), "rb");
-    if (!f) return ReadOutcome::kCannotOpen;
-    data->clear();
-    char buf[32714];
-    ReadOutcome r = ReadOutcome::kOk;
-    try {
-      size_t got;
-      while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data->append(buf, got);
-      if (std::ferror(f)) r = ReadOutcome::kCannotRead;
-    } catch (const std::bad_alloc&) {
-      r = ReadOutcome::kNoMemory;
+  CopyOutcome CopyFileData(const std::string& from, const std::string& to) override {
+    int in = open(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return CopyOutcome::kCannotOpen;
+    int out = open(Native(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+      close(in);
+      return CopyOutcome::kCannotCreate;
     }
-    std::fclose(f);
+    CopyOutcome r = CopyBytes(in, out);
+    // A write the system had only buffered can still fail when the file is closed.
+    if (close(out) != 0 && r == CopyOutcome::kOk) r = CopyOutcome::kShortWrite;
+    close(in);
     return r;
   }
   WriteOutcome WriteWhole(const std::string& path, const std::string& data) override {

@@ -46,28 +46,28 @@ class Win32Platform : public Platform {
     DWORD flags = MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     return MoveFileExA(from.c_str(), to.c_str(), flags) != 0;
   }
-  ReadOutcome ReadWhole(const std::string& path, std::string* data) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  CopyOutcome CopyFileData(const std::string& from, const std::string& to) override {
+    // A source that cannot be opened for reading (one that another program is writing) has a
+    // message of its own; the copy then is the system's.
+    HANDLE h = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ReadOutcome::kCannotOpen;
-    ReadOutcome r = ReadOutcome::kOk;
-    try {
-      data->clear();
-      std::vector<char> block(32714);
-      for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
-          r = ReadOutcome::kCannotRead;
-          break;
-        }
-        if (got == 0) break;
-        data->append(block.data(), got);
-      }
-    } catch (const std::bad_alloc&) {
-      r = ReadOutcome::kNoMemory;
-    }
+    if (h == INVALID_HANDLE_VALUE) return CopyOutcome::kCannotOpen;
     CloseHandle(h);
-    return r;
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+      switch (GetLastError()) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+          return CopyOutcome::kShortWrite;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+          return CopyOutcome::kNoMemory;
+        default:
+          return CopyOutcome::kCannotCreate;
+      }
+    }
+    // The system's copy takes the source's attributes along; the copy is a plain file, as one
+    // that is written anew (read-only would also keep its time from being set).
+    return SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_ARCHIVE) ? CopyOutcome::kOk : CopyOutcome::kCannotCreate;
   }
   WriteOutcome WriteWhole(const std::string& path, const std::string& data) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -446,6 +446,17 @@ void TestCopies() {
   Check(DosTime(P("restored\\model.btr")) == DosTime(P("src\\model.btr")), "restore keeps the last-write time");
   Check(!IsDir(P("restored\\EIF")) && IsFile(P("restored\\A\\A1\\deep.txt")), "restore skips EIF, copies the rest");
 
+  // A read-only source: the system's copy takes its attributes along, ours is a plain file
+  // with the source's time, and a second copy replaces it.
+  WriteFileText("src\\readonly.txt", "read-only");
+  SetFileAttributesA(P("src\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  Check(h.Run("CopyFolder", {P("src"), P("plain")}) == 1 && h.Run("CopyFolder", {P("src"), P("plain")}) == 1,
+        "CopyFolder of a read-only file answers 1, twice");
+  DWORD attributes = GetFileAttributesA(P("plain\\readonly.txt").c_str());
+  Check(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY), "the copy is not read-only");
+  Check(DosTime(P("plain\\readonly.txt")) == DosTime(P("src\\readonly.txt")), "the copy keeps the last-write time");
+  SetFileAttributesA(P("src\\readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+
   Expect("TALVO Modeler", IDOK);
   Check(h.Run("CopyFolder", {P("src"), P("SRC")}) == 0, "CopyFolder onto itself leaves 0");
   auto seen = TakeSeen();

@@ -13,7 +13,7 @@ mkdir -p "$out/corpus-eif" "$out/corpus-template" "$out/corpus-files" "$out/seed
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 core=(common/eif/eif.cc clpetal/template.cc clpetal/model.cc clpetal/writer.cc clpetal/exporter.cc
       common/text.cc common/format.cc common/messagebox.cc common/filesystem.cc
-      common/posix/system_posix.cc common/ini.cc common/clock.cc common/bytes.cc)
+      common/posix/system_posix.cc common/large_memory.cc common/ini.cc common/clock.cc common/bytes.cc)
 clang++ "${flags[@]}" clpetal/fuzz/eif_fuzz.cc "${core[@]}" -o "$out/eif_fuzz"
 clang++ "${flags[@]}" clpetal/fuzz/template_fuzz.cc clpetal/template.cc -o "$out/template_fuzz"
 clang++ "${flags[@]}" clpetal/fuzz/files_fuzz.cc clpetal/capture.cc clpetal/checker.cc -o "$out/files_fuzz"

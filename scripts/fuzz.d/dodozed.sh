@@ -10,7 +10,8 @@ out=build/fuzz/dodozed
 rm -rf "$out/seeds"
 mkdir -p "$out/corpus" "$out/seeds"
 common=(common/format.cc common/text.cc common/bytes.cc common/messagebox.cc common/filesystem.cc
-        common/ini.cc common/clock.cc common/path.cc common/posix/system_posix.cc common/posix/path_posix.cc)
+        common/ini.cc common/clock.cc common/path.cc common/posix/system_posix.cc common/posix/path_posix.cc
+        common/large_memory.cc)
 core=(dodozed/core/records.cc dodozed/core/type_texts.cc dodozed/core/data_dictionary.cc
       dodozed/core/model_data.cc dodozed/core/capture.cc dodozed/core/main_form.cc dodozed/core/message_stream.cc)
 html=(dodozed/html/site_model.cc dodozed/html/html_export.cc dodozed/html/dict_pages.cc dodozed/html/gif.cc
