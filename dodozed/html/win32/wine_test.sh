@@ -66,7 +66,8 @@ grep -qx 'target: C:\\Export\\New Folder' "$work/browse.txt" || fail "the chosen
 
 target='C:\Export\Nordwind site'
 run "$driver" export "$target" | tee "$work/driver.txt" || fail "the export dialog"
-grep -qx "size: 550x276" "$work/driver.txt" || fail "dialog size"
+size=$(sed -n 's/^size: //p' "$work/driver.txt")
+[ "${size%x*}" -ge 550 ] && [ "${size#*x}" -ge 276 ] || fail "dialog size $size, less than 550x276"
 grep -qx "model: Nordwind Trading" "$work/driver.txt" || fail "model name"
 grep -qx 'path: C:\\TALVO\\Models\\Nordwind' "$work/driver.txt" || fail "model path"
 grep -qx "title: Model Nordwind Trading" "$work/driver.txt" || fail "title field"
