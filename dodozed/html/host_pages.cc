@@ -25,25 +25,13 @@ const std::vector<Rgb> kPalette = {
     {176, 134, 30},  {253, 228, 208}, {196, 98, 40},
 };
 
-// The colours of an object's box: people and organisation green, events and decisions sand,
-// data orange, everything else (tasks, processes) blue.
 std::pair<uint8_t, uint8_t> BoxColours(uint16_t group) {
-  switch (group) {
-    case 155: case 157: case 161: case 162: case 163:
-      return {kGreenFill, kGreenLine};
-    case 150: case 160:
-      return {kSandFill, kSandLine};
-    case 10: case 14: case 60: case 61: case 62: case 165:
-      return {kOrangeFill, kOrangeLine};
-    default:
-      return {kBlueFill, kBlueLine};
+  switch (BoxFamilyOf(group)) {
+    case BoxFamily::kPeople: return {kGreenFill, kGreenLine};
+    case BoxFamily::kEvent: return {kSandFill, kSandLine};
+    case BoxFamily::kData: return {kOrangeFill, kOrangeLine};
+    default: return {kBlueFill, kBlueLine};
   }
-}
-
-// The names that belong to the diagram itself (its name, alternative name, owner and manager)
-// are written beside it, not drawn in it.
-bool DrawnInPicture(uint16_t group) {
-  return group != 19 && group != 189 && group != 350 && group != 351 && group != 910 && group != 911;
 }
 
 struct Placed {
@@ -72,6 +60,25 @@ void Connect(IndexedImage* img, const Placed& a, const Placed& b) {
 }
 
 }  // namespace
+
+bool DrawnInPicture(uint16_t group) {
+  return group != 19 && group != 189 && group != 350 && group != 351 && group != 910 && group != 911;
+}
+
+// People and organisation green, events and decisions sand, data orange, everything else
+// (tasks, processes) blue.
+BoxFamily BoxFamilyOf(uint16_t group) {
+  switch (group) {
+    case 155: case 157: case 161: case 162: case 163:
+      return BoxFamily::kPeople;
+    case 150: case 160:
+      return BoxFamily::kEvent;
+    case 10: case 14: case 60: case 61: case 62: case 165:
+      return BoxFamily::kData;
+    default:
+      return BoxFamily::kProcess;
+  }
+}
 
 std::string DiagramPicture(int width, int height, const std::string& title, const std::vector<PictureBox>& boxes,
                            unsigned seed) {

@@ -24,6 +24,14 @@ struct HostPageOptions {
 Status WriteHostHtmlFolder(FileSystem& fs, const SiteModel& model, TypeTexts& types,
                            const std::string& folder, const HostPageOptions& options);
 
+/// Whether a name that occurs in a diagram is drawn in its picture: the diagram's own name, its
+/// alternative name, owner and manager are written beside a diagram, not drawn in it.
+bool DrawnInPicture(uint16_t group);
+
+/// The colour family of an object's box in a picture, by its object type code.
+enum class BoxFamily { kProcess, kPeople, kEvent, kData };
+BoxFamily BoxFamilyOf(uint16_t group);
+
 /// One object of a diagram picture: its name and its object type code (which gives its colour).
 struct PictureBox {
   std::string label;
