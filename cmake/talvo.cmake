@@ -102,12 +102,13 @@ function(talvo_gtest name)
 endfunction()
 
 # A test that runs under Wine. The test command runs with WINEPREFIX, DISPLAY and TALVO_WINE
-# (the Wine loader to use) set by scripts/test.sh (one throwaway prefix for the whole run).
+# (the Wine loader to use) set by scripts/test.sh (one throwaway prefix for the whole run), and
+# with HOME and XDG_DATA_HOME inside that prefix (tests/wine/isolated.sh).
 # It runs in the 32-bit tree where the machine runs 32-bit code, else in the 64-bit tree.
 #   talvo_wine_test(name COMMAND bash script.sh args...)
 function(talvo_wine_test name)
   cmake_parse_arguments(T "" "" "COMMAND" ${ARGN})
-  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/isolated.sh ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS wine
     ENVIRONMENT "TALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TALVO_WIN_DIR=${CMAKE_BINARY_DIR};TALVO_WIN32_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

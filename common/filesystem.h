@@ -17,6 +17,8 @@ struct DirEntry {
   std::string name;  // without folder
   bool is_dir = false;
   uint64_t size = 0;
+  /// A symbolic link or junction; `is_dir` tells what it leads to. Walks do not enter it.
+  bool is_link = false;
 };
 
 class FileSystem {
@@ -34,11 +36,22 @@ class FileSystem {
   /// Entries of a folder except "." and "..", in the order the system lists them.
   virtual Status List(const std::string& path, std::vector<DirEntry>* entries) = 0;
   virtual Status Remove(const std::string& path) = 0;
+  /// Removes an empty folder, or a link that leads to a folder (the link, never its target).
   virtual Status RemoveDir(const std::string& path) = 0;
   virtual Status Copy(const std::string& from, const std::string& to, bool overwrite) = 0;
   /// Moves a file to a new name in the same folder, replacing a file of that name in one step
   /// (a save through a temporary file). Without an implementation it fails.
   virtual Status Rename(const std::string& from, const std::string& to);
+  /// Whether the entry at `path` is itself a symbolic link or junction.
+  virtual bool IsLink(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  /// Makes `to` a link to where the link `from` leads, where the system allows it.
+  virtual Status CopyLink(const std::string& from, const std::string& to) {
+    (void)to;
+    return Status::Error("Cannot copy the link \"" + from + "\".");
+  }
 
   /// Creates the folder and every missing folder above it.
   Status MakeDirs(const std::string& path);

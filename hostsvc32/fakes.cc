@@ -25,6 +25,7 @@ bool FakePlatform::ShortPathName(const std::string& path, std::string* short_pat
 bool FakePlatform::SetCurrentFolder(const std::string& path) {
   if (!fs_.IsDir(path)) return false;
   current_folder = path;
+  paths.current_folder = talvo::FullPathName(path, paths.current_folder);
   return true;
 }
 
@@ -34,9 +35,10 @@ bool FakePlatform::SetAttributes(const std::string& path, uint32_t bits) {
   return true;
 }
 
-bool FakePlatform::MoveEntry(const std::string& from, const std::string& to) {
-  if (!fs_.IsFile(from) || fs_.IsFile(to)) return false;
-  if (!fs_.Copy(from, to, false).ok()) return false;
+bool FakePlatform::MoveEntry(const std::string& from, const std::string& to, bool replace) {
+  if (!fs_.IsFile(from) || (fs_.IsFile(to) && !replace)) return false;
+  if (talvo::SameText(from, to)) return true;
+  if (!fs_.Copy(from, to, true).ok()) return false;
   return fs_.Remove(from).ok();
 }
 

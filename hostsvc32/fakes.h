@@ -22,7 +22,7 @@ class FakePlatform : public Platform {
   std::string CurrentFolder() override { return current_folder; }
   bool SetCurrentFolder(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
-  bool MoveEntry(const std::string& from, const std::string& to) override;
+  bool MoveEntry(const std::string& from, const std::string& to, bool replace) override;
   ReadOutcome ReadWhole(const std::string& path, std::string* data) override;
   WriteOutcome WriteWhole(const std::string& path, const std::string& data) override;
   bool CanOpenForRead(const std::string& path) override;
@@ -32,6 +32,7 @@ class FakePlatform : public Platform {
   bool UserName(std::string* name) override;
   std::string ShortNameCreationSetting() override { return short_name_setting; }
   std::unique_ptr<talvo::IniFile> OpenIni(const std::string& path) override;
+  talvo::PathSystem& Paths() override { return paths; }
 
   std::string program_path = "C:\\PROGRA~1\\TALVO\\host.exe";
   std::map<std::string, std::string> long_names;   // path -> long name of its last part
@@ -43,6 +44,8 @@ class FakePlatform : public Platform {
   std::vector<std::string> locked;  // files that cannot be opened for reading
   std::map<std::string, uint32_t> attributes;
   std::map<std::string, uint32_t> times;
+  /// Paths by the text rules, from the current folder above.
+  talvo::FakePathSystem paths;
 
  private:
   talvo::FileSystem& fs_;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/format.h"
+#include "common/path.h"
 #include "common/text.h"
 #include "hostsvc32/message_form.h"
 
@@ -42,11 +43,6 @@ bool IsOneOf(std::string_view name, std::initializer_list<const char*> names) {
 // would be cut and then name another file.
 constexpr size_t kMaxShellPath = 259;
 
-bool IsDriveRoot(std::string_view path) {
-  return (path.size() == 2 || path.size() == 3) && path[1] == ':' &&
-         (path.size() == 2 || path[2] == '\\' || path[2] == '/');
-}
-
 }  // namespace
 
 bool IsRunTimeResultFile(std::string_view name) {
@@ -69,8 +65,16 @@ Listing ListFolder(talvo::FileSystem& fs, const std::string& folder) {
   for (const auto& e : entries) {
     if (e.name.empty() || e.name[0] == '.') continue;
     (e.is_dir ? l.folders : l.files).push_back(e.name);
+    if (e.is_link) l.links.push_back(e.name);
   }
   return l;
+}
+
+bool Listing::IsLink(const std::string& name) const {
+  for (const auto& l : links) {
+    if (l == name) return true;
+  }
+  return false;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -82,26 +86,49 @@ void FolderOps::Box(const std::string& text) {
   p_.boxes.Show(kCaption, text.substr(0, 1024), talvo::kMbOk | talvo::kMbTaskModal);
 }
 
+std::string FolderOps::Canonical(const std::string& text) {
+  std::string c = p_.platform.Paths().Canonical(text);
+  return c.empty() ? text : c;
+}
+
 bool FolderOps::Delete(const std::string& path, bool recycle) {
-  bool safe = !path.empty() && path.size() <= kMaxShellPath && path.find_first_of("*?") == std::string::npos &&
-              !IsDriveRoot(path);
-  if (safe && p_.shell.Delete(path, recycle)) return true;
+  // The shell acts on the canonical path the guard has looked at, never on the text as given.
+  talvo::RemovalCheck check = talvo::CheckRemoval(p_.platform.Paths(), path);
+  const std::string& target = check.target;
+  bool safe = check.allowed && target.size() <= kMaxShellPath && target.find_first_of("*?\"<>|") == std::string::npos;
+  if (safe && Remove(target, recycle)) return true;
   Box(Fmt("Warning! File or folder locked by another application and cannot be deleted:\r\n %s", path));
   return false;
+}
+
+bool FolderOps::Remove(const std::string& target, bool recycle) {
+  talvo::FileSystem& fs = p_.fs;
+  // A link goes as the link; what it leads to stays.
+  if (fs.IsLink(target)) {
+    bool dir = fs.IsDir(target);
+    return (dir ? fs.RemoveDir(target) : fs.Remove(target)).ok() && !fs.IsLink(target);
+  }
+  // The shell's delete of a folder may walk into the links inside it: they go first.
+  if (fs.IsDir(target) && !talvo::RemoveLinksInTree(fs, target).ok()) return false;
+  return p_.shell.Delete(target, recycle);
 }
 
 FolderOps::ClearAnswer FolderOps::ClearingCheck(const std::string& folder, bool ask) {
   // A drive letter and colon with at most one more character is taken for the drive itself.
   bool drive = (folder.size() == 2 || folder.size() == 3) && folder[1] == ':';
   bool refuse = folder.empty() || folder[0] == '.' || drive;
+  // The names are looked for as given, as the system reads the path, and where its links lead.
+  talvo::RemovalCheck check = talvo::CheckRemoval(p_.platform.Paths(), folder);
+  if (!check.allowed) refuse = true;
+  std::string real = check.allowed ? p_.platform.Paths().Resolved(folder, true) : std::string();
   for (const char* name : kProtectedFolders) {
-    if (EndsText(name, folder)) refuse = true;
+    if (EndsText(name, folder) || EndsText(name, check.target) || EndsText(name, real)) refuse = true;
   }
   if (refuse) {
     Box(Fmt("Select another folder. Will not try clearing of \"%s\". ", folder));
     return kKeep;
   }
-  Listing l = ListFolder(p_.fs, folder);
+  Listing l = ListFolder(p_.fs, check.target);
   if (l.files.empty() && l.folders.empty()) return kEmpty;
   if (ask) {
     int answer = p_.boxes.Show("Warning", Fmt("Folder %s not empty. Clear it?", folder).substr(0, 1024),
@@ -110,7 +137,7 @@ FolderOps::ClearAnswer FolderOps::ClearingCheck(const std::string& folder, bool 
   }
   for (const auto& f : l.files) {
     if (!EndsText(".btr", f)) continue;
-    std::string path = JoinPath(folder, f);
+    std::string path = JoinPath(check.target, f);
     if (!p_.platform.CanOpenForRead(path)) Box(Fmt("All users must close model %s", path));
     break;
   }
@@ -146,37 +173,61 @@ int32_t FolderOps::CopyOneFile(const std::string& from, const std::string& to) {
   return p_.platform.SetDosTime(to, stamp) ? 1 : kCopyFailed;
 }
 
-int32_t FolderOps::CopyFolder(const std::string& source, const std::string& dest, bool filter) {
-  if (SameText(dest, source)) {
-    Box(Fmt("Cannot copy \"%s\" onto itself.", dest));
-    return 0;
-  }
+bool FolderOps::OntoItself(const std::string& source, const std::string& dest) {
+  // The same folder however it is written: other letter case, "/", short names, "." or ".."
+  // parts, or a link that leads there.
+  talvo::PathSystem& paths = p_.platform.Paths();
+  std::string s = paths.Resolved(source, true), d = paths.Resolved(dest, true);
+  if (!SameText(dest, source) && (s.empty() || !talvo::SamePath(s, d))) return false;
+  Box(Fmt("Cannot copy \"%s\" onto itself.", dest));
+  return true;
+}
+
+void FolderOps::CopyLink(const std::string& from, const std::string& to) {
+  // Nothing in the destination is replaced by a link; a link the system will not make is left out.
+  if (p_.fs.IsFile(to) || p_.fs.IsDir(to) || p_.fs.IsLink(to)) return;
+  p_.fs.CopyLink(from, to);
+}
+
+int32_t FolderOps::CopyFolder(const std::string& source_text, const std::string& dest_text, bool filter) {
+  if (OntoItself(source_text, dest_text)) return 0;
+  const std::string source = Canonical(source_text), dest = Canonical(dest_text);
   if (p_.fs.IsDir(dest)) {
     // Only for its messages (a refused target, a model still open); the copy merges anyway.
-    ClearingCheck(dest, false);
+    ClearingCheck(dest_text, false);
   } else if (!p_.fs.MakeDir(dest).ok()) {
     return kCopyFailed;
   }
-  for (const auto& name : ListFolder(p_.fs, source).files) {
+  Listing l = ListFolder(p_.fs, source);
+  for (const auto& name : l.files) {
     if (filter && IsModelFilterFile(name)) continue;
+    if (l.IsLink(name)) {
+      CopyLink(JoinPath(source, name), JoinPath(dest, name));
+      continue;
+    }
     int32_t r = CopyOneFile(JoinPath(source, name), JoinPath(dest, name));
     if (r != 1) return r;
   }
   return 1;
 }
 
-int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source, const std::string& dest,
+int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source_text, const std::string& dest_text,
                                   bool exclusion, bool top) {
+  const std::string source = Canonical(source_text), dest = Canonical(dest_text);
   if (top) {
-    if (SameText(dest, source)) {
-      Box(Fmt("Cannot copy \"%s\" onto itself.", dest));
-      return 0;
-    }
+    if (OntoItself(source_text, dest_text)) return 0;
     if (!p_.fs.IsDir(source)) return 0;
     if (*decision != kCopyAll) *decision = kAsk;
-    copy_root_ = dest;
+    copy_root_ = p_.platform.Paths().Resolved(dest, true);
   }
-  for (const auto& name : ListFolder(p_.fs, source).folders) {
+  CopySubFoldersBelow(decision, source, p_.platform.Paths().Resolved(source, true), dest, exclusion, top);
+  return 1;
+}
+
+void FolderOps::CopySubFoldersBelow(int8_t* decision, const std::string& source, const std::string& real_source,
+                                    const std::string& dest, bool exclusion, bool top) {
+  Listing l = ListFolder(p_.fs, source);
+  for (const auto& name : l.folders) {
     if (top && exclusion) {
       bool excluded = false;
       for (const char* x : kExcludedSubFolders) excluded = excluded || SameText(name, x);
@@ -184,9 +235,11 @@ int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source, c
     }
     std::string from = JoinPath(source, name);
     std::string to = JoinPath(dest, name);
-    // A destination inside the source is not copied into itself, at whatever depth it lies:
-    // copying the folder that holds it would copy the copy again, without end.
-    if (SameText(from, copy_root_) || talvo::StartsText(talvo::IncludeTrailingBackslash(from), copy_root_)) continue;
+    bool link = l.IsLink(name);
+    // A destination inside the source is not copied into itself: that one folder (and so all
+    // below it) is skipped, wherever it lies; the rest of the source is copied.
+    std::string real_from = JoinPath(real_source, name);
+    if (!link && talvo::SamePath(real_from, copy_root_)) continue;
     bool copy;
     if (*decision == kCopyAll || *decision == kYesToAll) {
       copy = true;
@@ -201,10 +254,13 @@ int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source, c
     if (!copy) continue;
     // The destination of the whole copy is made when the first sub-folder goes into it.
     if (top && !p_.fs.IsDir(dest)) p_.fs.MakeDir(dest);
+    if (link) {
+      CopyLink(from, to);
+      continue;
+    }
     CopyFolder(from, to, false);
-    CopySubFolders(decision, from, to, false, false);
+    CopySubFoldersBelow(decision, from, real_from, to, false, false);
   }
-  return 1;
 }
 
 void FolderOps::Cleanup(const std::string& folder) {
@@ -234,8 +290,8 @@ std::string FolderOps::FreeFolderName(const std::string& parent, const std::stri
     bool ok = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
     if (!ok) c = '_';
   }
-  if (base.empty()) return proposal;
-  if (!p_.fs.IsDir(JoinPath(parent, base))) return base;
+  // An empty base is no free name of its own: numbering starts at once ("1").
+  if (!base.empty() && !p_.fs.IsDir(JoinPath(parent, base))) return base;
   size_t b = base.size();
   for (int i = 1; i <= 99; ++i) {
     size_t cut = b;
@@ -257,12 +313,12 @@ int32_t FolderOps::ClearFolder(const std::string& folder) {
       break;
   }
   if (!Delete(folder, true)) return 0;
-  return p_.fs.MakeDir(folder).ok() ? 1 : 0;
+  return p_.fs.MakeDir(Canonical(folder)).ok() ? 1 : 0;
 }
 
 int32_t FolderOps::ClearModelFolder(const std::string& folder) {
   if (!Delete(folder, true)) return 0;
-  return p_.fs.MakeDir(folder).ok() ? 1 : 0;
+  return p_.fs.MakeDir(Canonical(folder)).ok() ? 1 : 0;
 }
 
 int32_t FolderOps::RemoveModelFolder(const std::string& folder, const std::string& module_folder) {

@@ -23,10 +23,13 @@ bool IsRunTimeResultFile(std::string_view name);
 /// and the per-user settings files.
 bool IsModelFilterFile(std::string_view name);
 
-/// Files and sub-folders of a folder in listing order, without names starting with ".".
+/// Files and sub-folders of a folder in listing order, without names starting with ".". A
+/// link counts by what it leads to and is named in `links` as well.
 struct Listing {
   std::vector<std::string> files;
   std::vector<std::string> folders;
+  std::vector<std::string> links;
+  bool IsLink(const std::string& name) const;
 };
 Listing ListFolder(talvo::FileSystem& fs, const std::string& folder);
 
@@ -41,7 +44,8 @@ class FolderOps {
 
   explicit FolderOps(Ports& ports) : p_(ports) {}
 
-  /// Deletes a file or folder with its contents; shows the delete warning when it stays.
+  /// Deletes a file or folder with its contents; shows the delete warning when it stays, and
+  /// when the path is one the removal guard refuses. Links go as links, never followed.
   bool Delete(const std::string& path, bool recycle);
   ClearAnswer ClearingCheck(const std::string& folder, bool ask);
   /// 1 done, 0 refused, 65001 failed.
@@ -70,9 +74,18 @@ class FolderOps {
 
  private:
   int32_t CopyOneFile(const std::string& from, const std::string& to);
+  bool Remove(const std::string& target, bool recycle);
+  /// A link of the source is made again as a link, where the system allows, and never entered.
+  void CopyLink(const std::string& from, const std::string& to);
+  bool OntoItself(const std::string& source, const std::string& dest);
+  /// `real_source` is where the source folder really lies (links followed).
+  void CopySubFoldersBelow(int8_t* decision, const std::string& source, const std::string& real_source,
+                           const std::string& dest, bool exclusion, bool top);
+  /// The canonical form of a path, or the text itself when it names no path.
+  std::string Canonical(const std::string& text);
 
   Ports& p_;
-  std::string copy_root_;  // the destination of the current sub-folder copy
+  std::string copy_root_;  // where the destination of the current sub-folder copy really lies
 };
 
 }  // namespace hostsvc32

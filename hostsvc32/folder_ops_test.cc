@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/text.h"
@@ -32,6 +33,7 @@ class FolderTreeTest : public ::testing::Test {
   ~FolderTreeTest() override { std::filesystem::remove_all(root_); }
 
   std::string P(const std::string& rel) const { return rel.empty() ? root_ : root_ + "\\" + rel; }
+  std::string C(const std::string& rel) const { return talvo::SystemPaths().Canonical(P(rel)); }
   void File(const std::string& rel, const std::string& data = "data") {
     std::string p = P(rel);
     ASSERT_TRUE(fs_->MakeDirs(talvo::ExcludeTrailingBackslash(talvo::ExtractFilePath(p))).ok());
@@ -40,6 +42,17 @@ class FolderTreeTest : public ::testing::Test {
   void Dir(const std::string& rel) { ASSERT_TRUE(fs_->MakeDirs(P(rel)).ok()); }
   std::vector<std::string> Files(const std::string& rel) { return ListFolder(*fs_, P(rel)).files; }
   std::vector<std::string> Folders(const std::string& rel) { return ListFolder(*fs_, P(rel)).folders; }
+  /// Every entry below a folder, sorted, "/" between names, folders ending in "/".
+  std::vector<std::string> Tree(const std::string& rel) {
+    std::vector<std::string> out;
+    std::string base = root_ + "/" + talvo::ReplaceAll(rel, "\\", "/");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(base)) {
+      std::string name = e.path().string().substr(base.size() + 1);
+      out.push_back(e.is_directory() ? name + "/" : name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> out;
     for (const auto& b : boxes_.shown) out.push_back(b.caption + ": " + b.text);
@@ -210,11 +223,69 @@ TEST_F(FolderTreeTest, SubFolderCopyRefusesAMissingSourceAndSkipsADestinationIns
   Dir("src\\other");
   EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("src\\copy")}), 1);
   EXPECT_THAT(Folders("src\\copy"), ElementsAre("other"));
-  // Deeper inside: the folder holding the destination is skipped too, or each pass would
-  // copy the previous copy again.
-  Dir("src\\a\\b");
-  EXPECT_EQ(host_.Run("CopyFolder", {P("src"), P("src\\a\\b\\target")}), 1);
-  EXPECT_THAT(Folders("src\\a\\b\\target"), UnorderedElementsAre("copy", "other"));
+}
+
+// Only the destination itself is skipped, however it is written; the folders that hold it are
+// copied with everything else in them, and every file arrives once.
+TEST_F(FolderTreeTest, CopyIntoItsOwnSubFolderCopiesEveryFileOnce) {
+  struct Case {
+    const char* dest;  // relative to the source, as the host may write it
+  } cases[] = {{"\\A\\B"}, {"/A/B"}, {"\\A\\.\\C\\..\\B\\"}, {"\\A\\C\\..\\..\\A\\B"}, {"//A//B/."}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(root_ + "/M");
+    File("M\\m.txt");
+    File("M\\A\\a.txt");
+    File("M\\A\\C\\c.txt");
+    File("M\\A\\B\\b.txt");
+    File("M\\D\\d.txt");
+    EXPECT_EQ(host_.Run("CopyFolder", {P("M"), P("M") + c.dest}), 1) << c.dest;
+    EXPECT_EQ(Tree("M\\A\\B"), std::vector<std::string>({"A/", "A/C/", "A/C/c.txt", "A/a.txt", "D/", "D/d.txt", "b.txt",
+                                                         "m.txt"}))
+        << c.dest;
+  }
+  EXPECT_THAT(dialogs_.shown, IsEmpty());
+}
+
+// A link inside a model folder that leads out of it: copy, clear and delete never reach what
+// it leads to. The fake shell walks into links, as a shell may; nothing is handed to it while
+// a link is left inside.
+TEST_F(FolderTreeTest, LinksInAModelFolderAreNeverFollowed) {
+  File("outside\\keep.txt");
+  File("outside\\deep\\keep2.txt");
+  auto make_model = [&] {
+    File("M\\a.btr");
+    File("M\\sub\\s.txt");
+    std::filesystem::create_symlink(root_ + "/outside", root_ + "/M/sub/out");
+    std::filesystem::create_symlink(root_ + "/outside/keep.txt", root_ + "/M/filelink");
+    std::filesystem::create_symlink(root_ + "/M", root_ + "/M/loop");
+  };
+  auto outside_whole = [&] {
+    return fs_->IsFile(P("outside\\keep.txt")) && fs_->IsFile(P("outside\\deep\\keep2.txt"));
+  };
+  make_model();
+  EXPECT_EQ(host_.Run("CopyFolder", {P("M"), P("copy")}), 1);
+  EXPECT_TRUE(fs_->IsFile(P("copy\\sub\\s.txt")));
+  EXPECT_TRUE(fs_->IsLink(P("copy\\sub\\out"))) << "the link is made again as a link";
+  EXPECT_TRUE(fs_->IsLink(P("copy\\loop")));
+
+  boxes_.answers = {talvo::kIdYes};
+  EXPECT_EQ(host_.Run("ClearFolder", {P("M")}), 1);
+  EXPECT_TRUE(outside_whole());
+  EXPECT_THAT(Files("M"), IsEmpty());
+
+  make_model();
+  EXPECT_EQ(host_.Run("ClearModelFolder", {P("M")}), 1);
+  EXPECT_TRUE(outside_whole());
+  make_model();
+  EXPECT_EQ(host_.Run("DeleteFile", {P("M")}), 0);
+  EXPECT_FALSE(fs_->IsDir(P("M")));
+  EXPECT_TRUE(outside_whole());
+  // A link named itself goes as the link.
+  std::filesystem::create_symlink(root_ + "/outside", root_ + "/solo");
+  EXPECT_EQ(host_.Run("DeleteFile", {P("solo")}), 0);
+  EXPECT_FALSE(fs_->IsLink(P("solo")));
+  EXPECT_TRUE(outside_whole());
+  for (const auto& d : shell_.deleted) EXPECT_FALSE(talvo::EndsText("solo", d.path)) << "a link went to the shell";
 }
 
 TEST_F(FolderTreeTest, CleanupRemovesOnlyRunTimeResultsPermanently) {
@@ -236,7 +307,7 @@ TEST_F(FolderTreeTest, PruningRecyclesTheFirstListedFiles) {
   EXPECT_THAT(Files("logs"), ElementsAre(listed[3], listed[4], listed[5], listed[6], listed[7], listed[8], listed[9],
                                          listed[10], listed[11]));
   ASSERT_EQ(shell_.deleted.size(), 3u);
-  EXPECT_EQ(shell_.deleted[0].path, P("logs\\" + listed[0]));
+  EXPECT_EQ(shell_.deleted[0].path, C("logs\\" + listed[0])) << "the shell gets the canonical path";
   EXPECT_TRUE(shell_.deleted[0].recycle);
   File("logs\\more1.txt");
   File("logs\\more2.txt");
@@ -247,7 +318,7 @@ TEST_F(FolderTreeTest, PruningRecyclesTheFirstListedFiles) {
 
 TEST_F(FolderTreeTest, PruningALockedFileWarnsOncePerPass) {
   for (int i = 0; i < 3; ++i) File("logs\\f" + std::to_string(i));
-  shell_.undeletable = {P("logs\\" + Files("logs")[0])};
+  shell_.undeletable = {C("logs\\" + Files("logs")[0])};
   EXPECT_EQ(host_.Run("DeleteOlderFiles", {P("logs"), "1"}), 1);
   EXPECT_EQ(Files("logs").size(), 3u);
   EXPECT_EQ(boxes_.shown.size(), 2u);
@@ -263,6 +334,7 @@ TEST_F(FolderTreeTest, FreeFolderNames) {
       {"Fresh", "Fresh"},
       {"a.b-c", "a_b_c"},
       {"LongModelName", "LongMode"},
+      {"", "1"},
   };
   for (const auto& c : cases) EXPECT_EQ(ops_.FreeFolderName(P("p"), c.proposal), c.answer) << c.proposal;
   for (int i = 1; i <= 9; ++i) Dir("p\\Model_A" + std::to_string(i));

@@ -96,8 +96,9 @@ void Function32Host::Run(const std::string& name) {
     c.WriteAnswer(0, ModuleFolder(p_.platform), kModuleFolderAnswerSize);
     c.SetResult(1);
   } else if (is("RenameFile")) {
-    if (p_.fs.IsFile(text(1))) p_.fs.Remove(text(1));
-    p_.platform.MoveEntry(text(0), text(1));
+    // The move replaces a file at the new path in the same step; without anything to move,
+    // nothing is deleted.
+    if (p_.fs.IsFile(text(0)) || p_.fs.IsDir(text(0))) p_.platform.MoveEntry(text(0), text(1), true);
     c.SetResult(1);
   } else if (is("RenameFolder")) {
     std::string to = FolderPart(text(0)) + text(1);

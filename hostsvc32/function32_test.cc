@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "hostsvc32/folder_ops.h"
 #include "hostsvc32/test_host.h"
 
@@ -123,6 +124,63 @@ TEST_F(Function32Test, DeleteRefusesPathsTheShellWouldReadAsMore) {
   EXPECT_EQ(w.boxes.shown.size(), 4u);
 }
 
+// Every spelling of a drive or share root, of the system's folders and of a profile, given to
+// every command that deletes, clears or empties a folder: refused with the command's usual
+// box and answer, nothing handed to the shell, even with every question answered Yes.
+TEST(Function32Guards, RootsAndSystemFoldersNeverReachTheShell) {
+  const char* spellings[] = {
+      "C:\\\\", "C:\\", "C:", "C:.", "C:\\.", "C:/.", "C:\\x\\..", "\\", "\\.", "/", "..", "C:\\Work",
+      "\\\\srv\\share", "\\\\srv\\share\\x\\..", "\\\\?\\UNC\\srv\\share", "\\\\?\\C:\\", "\\\\.\\C:\\",
+      "C:\\Windows\\", "c:\\WINDOWS.", "C:\\Windows\\System32\\..", "C:/windows/system32/", "C:/Program Files/",
+      "C:\\PROGRA~1", "C:\\Users", "C:\\Users\\me\\", "C:\\Users\\other", "C:\\Work\\towin\\System32",
+      "C:\\Work\\toroot\\Users"};
+  struct Command {
+    const char* name;
+    int32_t refused;
+    const char* box;
+  } commands[] = {
+      {"DeleteFile", 1, "TALVO Modeler: Warning! File or folder locked by another application and cannot be deleted:"},
+      {"ClearFolder", 0, "TALVO Modeler: Select another folder. Will not try clearing of "},
+      {"ClearDirectory0", 0, "TALVO Modeler: Select another folder. Will not try clearing of "},
+      {"ClearModelFolder", 0, "TALVO Modeler: Warning! File or folder locked by another application and cannot be deleted:"},
+      {"RemoveModelFolder", 0, "TALVO Modeler: Warning! File or folder locked by another application and cannot be deleted:"},
+  };
+  for (const auto& command : commands) {
+    for (const char* path : spellings) {
+      FakeWorld w;
+      w.platform.paths.long_names["C:\\PROGRA~1"] = "C:\\Program Files";
+      w.platform.paths.links["C:\\Work\\towin"] = "C:\\Windows";
+      w.platform.paths.links["C:\\Work\\toroot"] = "C:\\";
+      for (const char* f : {"C:\\boot.ini", "C:\\Windows\\System32\\k.dll", "C:\\Program Files\\TALVO\\host.exe",
+                            "C:\\Users\\me\\Desktop\\d.txt", "C:\\Users\\other\\o.txt", "C:\\Work\\w.txt"}) {
+        ASSERT_TRUE(w.fs.MakeDirs(talvo::ExcludeTrailingBackslash(talvo::ExtractFilePath(f))).ok());
+        ASSERT_TRUE(w.fs.Write(f, "x").ok());
+      }
+      w.boxes.answers.assign(8, talvo::kIdYes);
+      TestHost host(w.ports);
+      std::string what = std::string(command.name) + " " + path;
+      EXPECT_EQ(host.Run(command.name, {path}), command.refused) << what;
+      EXPECT_TRUE(w.shell.deleted.empty()) << what << " reached the shell: " << w.shell.deleted[0].path;
+      ASSERT_EQ(w.boxes.shown.size(), 1u) << what;
+      EXPECT_THAT(w.boxes.shown[0].caption + ": " + w.boxes.shown[0].text, ::testing::StartsWith(command.box)) << what;
+      EXPECT_THAT(w.boxes.shown[0].text, HasSubstr(path)) << "the box names the path as given";
+    }
+  }
+}
+
+TEST_F(Function32Test, RenameFileNeverLeavesTheUserWithNeitherFile) {
+  std::string data;
+  w.fs.Write("C:\\Work\\dest.txt", "keep");
+  EXPECT_EQ(host.Run("RenameFile", {"C:\\Work\\missing.txt", "C:\\Work\\dest.txt"}), 1) << "the answer stays 1";
+  ASSERT_TRUE(w.fs.Read("C:\\Work\\dest.txt", &data).ok()) << "a missing source deleted the destination";
+  EXPECT_EQ(data, "keep");
+  // The same file in other letters: renaming it onto itself keeps it.
+  w.fs.Write("C:\\Work\\a.txt", "A");
+  EXPECT_EQ(host.Run("RenameFile", {"C:\\Work\\a.txt", "c:\\work\\A.TXT"}), 1);
+  ASSERT_TRUE(w.fs.Read("C:\\Work\\a.txt", &data).ok());
+  EXPECT_EQ(data, "A");
+}
+
 TEST_F(Function32Test, SmallFileCommands) {
   w.fs.Write("C:\\Work\\a.txt", "A");
   w.fs.Write("C:\\Work\\b.txt", "B");
@@ -199,23 +257,34 @@ TEST(Function32Answers, StayWithinTheHostsBufferSizes) {
 }
 
 TEST_F(Function32Test, CopyIntoAnOpenModelWarnsAndALockedSourceFailsTheCopy) {
-  w.fs.MakeDirs("C:\\Src");
-  w.fs.MakeDirs("C:\\Dst");
-  w.fs.Write("C:\\Src\\a.txt", "a");
-  w.fs.Write("C:\\Dst\\model.btr", "in use");
-  w.platform.locked = {"C:\\Dst\\model.btr"};
-  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Src", "C:\\Dst"}), 1) << "the copy merges anyway";
-  EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: All users must close model C:\\Dst\\model.btr"));
-  EXPECT_TRUE(w.fs.IsFile("C:\\Dst\\a.txt"));
+  w.fs.MakeDirs("C:\\Work\\Src");
+  w.fs.MakeDirs("C:\\Work\\Dst");
+  w.fs.Write("C:\\Work\\Src\\a.txt", "a");
+  w.fs.Write("C:\\Work\\Dst\\model.btr", "in use");
+  w.platform.locked = {"C:\\Work\\Dst\\model.btr"};
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Work\\Src", "C:\\Work\\Dst"}), 1) << "the copy merges anyway";
+  EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: All users must close model C:\\Work\\Dst\\model.btr"));
+  EXPECT_TRUE(w.fs.IsFile("C:\\Work\\Dst\\a.txt"));
 
   w.boxes.shown.clear();
-  w.fs.Write("C:\\Src\\b.txt", "b");
-  w.platform.locked = {"C:\\Src\\a.txt"};
-  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Src", "C:\\New"}), kCopyFailed);
-  EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: Cannot open file C:\\Src\\a.txt"));
-  EXPECT_FALSE(w.fs.IsFile("C:\\New\\b.txt")) << "the first failure ends the copy";
-  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Src", "C:\\Missing\\New"}), kCopyFailed)
+  w.fs.Write("C:\\Work\\Src\\b.txt", "b");
+  w.platform.locked = {"C:\\Work\\Src\\a.txt"};
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Work\\Src", "C:\\Work\\New"}), kCopyFailed);
+  EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: Cannot open file C:\\Work\\Src\\a.txt"));
+  EXPECT_FALSE(w.fs.IsFile("C:\\Work\\New\\b.txt")) << "the first failure ends the copy";
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Work\\Src", "C:\\Work\\Missing\\New"}), kCopyFailed)
       << "a destination that cannot be created";
+}
+
+TEST_F(Function32Test, CopyIntoItsOwnSubFolderUnderAShortNameFinishes) {
+  w.platform.paths.long_names["C:\\Work\\MODELS~1"] = "C:\\Work\\Models";
+  w.fs.MakeDirs("C:\\Work\\Models\\A");
+  w.fs.Write("C:\\Work\\Models\\m.txt", "m");
+  w.fs.Write("C:\\Work\\Models\\A\\a.txt", "a");
+  EXPECT_EQ(host.Run("CopyFolder", {"C:\\Work\\Models", "c:\\work\\MODELS~1\\B"}), 1);
+  EXPECT_TRUE(w.fs.IsFile("C:\\Work\\Models\\B\\m.txt"));
+  EXPECT_TRUE(w.fs.IsFile("C:\\Work\\Models\\B\\A\\a.txt"));
+  EXPECT_FALSE(w.fs.IsDir("C:\\Work\\Models\\B\\B")) << "the copy went into itself";
 }
 
 TEST_F(Function32Test, ModifyFolderNameAnswersInTheProposalsBuffer) {
@@ -225,6 +294,11 @@ TEST_F(Function32Test, ModifyFolderNameAnswersInTheProposalsBuffer) {
   auto& proposal = host.Text("Model A");
   EXPECT_EQ(host.Execute(), 1);
   EXPECT_EQ(TestHost::Answer(proposal), "Model_A1");
+  host.Name("ModifyFolderName");
+  host.Text("C:\\Models");
+  auto& empty = host.Text("");
+  EXPECT_EQ(host.Execute(), 1);
+  EXPECT_EQ(TestHost::Answer(empty), "1") << "an empty proposal gets a free name too";
 }
 
 TEST_F(Function32Test, GetFileNameListFillsTheGivenSize) {

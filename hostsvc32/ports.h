@@ -10,6 +10,7 @@
 #include "common/filesystem.h"
 #include "common/ini.h"
 #include "common/messagebox.h"
+#include "common/path.h"
 
 namespace hostsvc32 {
 
@@ -33,8 +34,9 @@ class Platform {
   virtual std::string CurrentFolder() = 0;
   virtual bool SetCurrentFolder(const std::string& path) = 0;
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
-  /// Moves a file (possibly into another folder of the same volume).
-  virtual bool MoveEntry(const std::string& from, const std::string& to) = 0;
+  /// Moves a file (possibly into another folder of the same volume); with `replace` a file at
+  /// `to` is replaced in the same step, so that one of the two is always there.
+  virtual bool MoveEntry(const std::string& from, const std::string& to, bool replace) = 0;
   virtual ReadOutcome ReadWhole(const std::string& path, std::string* data) = 0;
   /// Creates or truncates the file with normal attributes and writes all bytes.
   virtual WriteOutcome WriteWhole(const std::string& path, const std::string& data) = 0;
@@ -51,6 +53,8 @@ class Platform {
   /// of the file system key as decimal text; "" when not there or not readable.
   virtual std::string ShortNameCreationSetting() = 0;
   virtual std::unique_ptr<talvo::IniFile> OpenIni(const std::string& path) = 0;
+  /// How this system makes paths canonical, and its protected folders.
+  virtual talvo::PathSystem& Paths() = 0;
 };
 
 /// The shell's file operations, launching and help.

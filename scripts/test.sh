@@ -31,6 +31,8 @@ ctest --preset win32 -L static
 echo "=== Windows tests under Wine: $TALVO_WINE_TREE tree, route $TALVO_WINE_ROUTE"
 prefix=$(mktemp -d /tmp/talvo-wine.XXXXXX)
 export WINEPREFIX=$prefix
+# Wine's home (its Desktop links, its Recycle Bin) lies in the prefix too, from the boot on.
+source tests/wine/isolated.sh
 cleanup() {
   bash scripts/wine-run.sh "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"

@@ -1,8 +1,12 @@
 #include "utilx32/file_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "common/messagebox.h"
+#include "common/path.h"
 #include "utilx32/file_functions.h"
 #include "utilx32/picture_preview.h"
 
@@ -85,35 +89,70 @@ TEST(CreateEmptyFolder, EmptiesCreatesAndReportsFailures) {
   MemoryFileSystem fs;
   FileSystemTreeDeleter deleter(fs);
   FakeMessageBox boxes;
-  ASSERT_TRUE(fs.MakeDirs("C:\\Export\\dgrs").ok());
-  ASSERT_TRUE(fs.Write("C:\\Export\\index.html", "x").ok());
-  ASSERT_TRUE(fs.Write("C:\\Export\\dgrs\\d1.html", "x").ok());
+  FakePathSystem paths;
+  ASSERT_TRUE(fs.MakeDirs("C:\\Work\\Export\\dgrs").ok());
+  ASSERT_TRUE(fs.Write("C:\\Work\\Export\\index.html", "x").ok());
+  ASSERT_TRUE(fs.Write("C:\\Work\\Export\\dgrs\\d1.html", "x").ok());
 
-  EXPECT_TRUE(CreateEmptyFolder(fs, deleter, boxes, "C:\\Export"));
+  EXPECT_TRUE(CreateEmptyFolder(fs, deleter, boxes, paths, "C:\\Work\\Export"));
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(fs.List("C:\\Export", &entries).ok());
+  ASSERT_TRUE(fs.List("C:\\Work\\Export", &entries).ok());
   EXPECT_TRUE(entries.empty());
-  EXPECT_TRUE(CreateEmptyFolder(fs, deleter, boxes, "C:\\Fresh\\"));  // missing: just created
-  EXPECT_TRUE(fs.IsDir("C:\\Fresh"));
+  EXPECT_TRUE(CreateEmptyFolder(fs, deleter, boxes, paths, "C:\\Work\\Fresh\\"));  // missing: just created
+  EXPECT_TRUE(fs.IsDir("C:\\Work\\Fresh"));
+  EXPECT_TRUE(CreateEmptyFolder(fs, deleter, boxes, paths, "Fresh\\.\\")) << "relative to the current folder";
   EXPECT_TRUE(boxes.shown.empty());
 
-  // A missing parent is not created; drives and shares are never emptied.
-  for (const char* path : {"C:\\No\\Such\\Parent", "C:\\", "C:", "", "\\\\server\\share\\", "\\"}) {
+  // A missing parent is not created; drives, shares, first-level folders and the system's
+  // folders are never emptied, however they are written.
+  ASSERT_TRUE(fs.MakeDirs("C:\\Windows\\System32").ok());
+  ASSERT_TRUE(fs.Write("C:\\boot.ini", "x").ok());
+  ASSERT_TRUE(fs.Write("C:\\Windows\\win.ini", "x").ok());
+  for (const char* path : {"C:\\Work\\No\\Such\\Parent", "C:\\", "C:", "", "\\\\server\\share\\", "\\", "C:\\.",
+                           "C:\\x\\..", "C:.", "\\.", "C:/.", "\\\\?\\UNC\\srv\\share", "\\\\?\\C:\\", "C:\\Work",
+                           "C:\\Windows\\", "c:\\windows.", "C:\\Windows\\System32\\..", "C:\\Users\\me"}) {
     boxes.shown.clear();
-    EXPECT_FALSE(CreateEmptyFolder(fs, deleter, boxes, path)) << path;
+    EXPECT_FALSE(CreateEmptyFolder(fs, deleter, boxes, paths, path)) << path;
     ASSERT_EQ(boxes.shown.size(), 1u) << path;
     EXPECT_EQ(boxes.shown[0].text, std::string("Cannot prepare export folder: ") + path);
   }
-  EXPECT_TRUE(fs.IsDir("C:\\Export"));
-  EXPECT_FALSE(IsRootOrEmptyPath("\\\\server\\share\\models"));
-  EXPECT_FALSE(IsRootOrEmptyPath("C:\\x"));
+  EXPECT_TRUE(fs.IsFile("C:\\boot.ini"));
+  EXPECT_TRUE(fs.IsFile("C:\\Windows\\win.ini"));
+  EXPECT_TRUE(fs.IsDir("C:\\Work\\Export"));
 
   // A folder that cannot be emptied is reported, not answered as done.
-  ASSERT_TRUE(fs.Write("C:\\Export\\locked.txt", "x").ok());
-  fs.read_only.push_back("C:\\Export\\locked.txt");
+  ASSERT_TRUE(fs.Write("C:\\Work\\Export\\locked.txt", "x").ok());
+  fs.read_only.push_back("C:\\Work\\Export\\locked.txt");
   boxes.shown.clear();
-  EXPECT_FALSE(CreateEmptyFolder(fs, deleter, boxes, "C:\\Export"));
+  EXPECT_FALSE(CreateEmptyFolder(fs, deleter, boxes, paths, "C:\\Work\\Export"));
   EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// On a real folder tree: links in the export folder, and the export folder as a link, never
+// let the emptying reach what they lead to.
+TEST(CreateEmptyFolder, LinksGoAsLinks) {
+  char tmpl[] = "/tmp/utilx32-test.XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  auto fs = NewSystemFileSystem();
+  FileSystemTreeDeleter deleter(*fs);
+  FakeMessageBox boxes;
+  ASSERT_TRUE(fs->MakeDirs(root + "/outside/sub").ok());
+  ASSERT_TRUE(fs->Write(root + "/outside/keep.txt", "x").ok());
+  ASSERT_TRUE(fs->MakeDirs(root + "/site/dgrs").ok());
+  ASSERT_TRUE(fs->Write(root + "/site/dgrs/d1.html", "x").ok());
+  std::filesystem::create_symlink(root + "/outside", root + "/site/dgrs/linked");
+  std::filesystem::create_symlink(root + "/outside/keep.txt", root + "/site/file-link");
+  std::filesystem::create_symlink(root + "/outside", root + "/linked-site");
+
+  EXPECT_TRUE(CreateEmptyFolder(*fs, deleter, boxes, SystemPaths(), root + "/site"));
+  EXPECT_TRUE(std::filesystem::is_empty(root + "/site"));
+  EXPECT_TRUE(CreateEmptyFolder(*fs, deleter, boxes, SystemPaths(), root + "/linked-site"));
+  EXPECT_FALSE(fs->IsLink(root + "/linked-site"));
+  EXPECT_TRUE(fs->IsDir(root + "/linked-site"));
+  EXPECT_TRUE(fs->IsFile(root + "/outside/keep.txt"));
+  EXPECT_TRUE(fs->IsDir(root + "/outside/sub"));
+  EXPECT_TRUE(boxes.shown.empty());
+  std::filesystem::remove_all(root);
 }
 
 TEST(PicturePreview, KindFitAndCaption) {

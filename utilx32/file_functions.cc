@@ -1,49 +1,25 @@
 #include "utilx32/file_functions.h"
 
-#include <vector>
-
 #include "common/text.h"
 #include "utilx32/file_dialogs.h"
 
 namespace talvo {
 
-Status FileSystemTreeDeleter::DeleteTree(const std::string& folder) {
-  std::vector<DirEntry> entries;
-  Status st = fs_.List(folder, &entries);
-  if (!st.ok()) return st;
-  std::string base = IncludeTrailingBackslash(folder);
-  for (const DirEntry& e : entries) {
-    st = e.is_dir ? DeleteTree(base + e.name) : fs_.Remove(base + e.name);
-    if (!st.ok()) return st;
-  }
-  return fs_.RemoveDir(folder);
-}
+Status FileSystemTreeDeleter::DeleteTree(const std::string& folder) { return talvo::DeleteTree(fs_, folder); }
 
-bool IsRootOrEmptyPath(const std::string& path) {
-  std::string p = path;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  while (p.size() > 1 && p.back() == '\\') p.pop_back();
-  if (p.empty() || p == "\\") return true;
-  if (p.size() == 2 && p[1] == ':') return true;
-  if (p.size() > 2 && p[0] == '\\' && p[1] == '\\') {
-    // \\server\share (and \\?\C: and the like): at most one separator after the server name.
-    size_t first = p.find('\\', 2);
-    if (first == std::string::npos) return true;
-    size_t second = p.find('\\', first + 1);
-    if (second == std::string::npos) return true;
-    if (p.compare(0, 4, "\\\\?\\") == 0 || p.compare(0, 4, "\\\\.\\") == 0)
-      return IsRootOrEmptyPath(p.substr(4));
-  }
-  return false;
-}
-
-bool CreateEmptyFolder(FileSystem& fs, TreeDeleter& deleter, MessageBoxPort& boxes, const std::string& folder) {
-  // Emptying a whole drive or share is never what an export wants.
-  bool ok = !IsRootOrEmptyPath(folder);
+bool CreateEmptyFolder(FileSystem& fs, TreeDeleter& deleter, MessageBoxPort& boxes, PathSystem& paths,
+                       const std::string& folder) {
+  // Emptying a whole drive, share or system folder is never what an export wants.
+  RemovalCheck check = CheckRemoval(paths, folder);
+  bool ok = check.allowed;
   if (ok) {
-    std::string path = ExcludeTrailingBackslash(folder);
-    if (fs.IsDir(path)) ok = deleter.DeleteTree(path).ok() && !fs.IsDir(path);
+    const std::string& path = check.target;
+    if (fs.IsLink(path)) {
+      ok = (fs.IsDir(path) ? fs.RemoveDir(path) : fs.Remove(path)).ok();
+    } else if (fs.IsDir(path)) {
+      // The delete must not walk into links and empty what they lead to.
+      ok = RemoveLinksInTree(fs, path).ok() && deleter.DeleteTree(path).ok() && !fs.IsDir(path);
+    }
     if (ok) ok = fs.MakeDir(path).ok();
   }
   if (!ok) boxes.Show(kErrorCaption, "Cannot prepare export folder: " + folder, kMbOk | kMbIconError);

@@ -5,6 +5,7 @@
 
 #include "common/filesystem.h"
 #include "common/messagebox.h"
+#include "common/path.h"
 #include "common/status.h"
 
 namespace talvo {
@@ -16,7 +17,8 @@ class TreeDeleter {
   virtual Status DeleteTree(const std::string& folder) = 0;
 };
 
-/// Deletes through the file system port, entry by entry (tests and headless tools).
+/// Deletes through the file system port, entry by entry, links as links (tests and headless
+/// tools).
 class FileSystemTreeDeleter : public TreeDeleter {
  public:
   explicit FileSystemTreeDeleter(FileSystem& fs) : fs_(fs) {}
@@ -26,12 +28,12 @@ class FileSystemTreeDeleter : public TreeDeleter {
   FileSystem& fs_;
 };
 
-/// True for paths that name no folder of their own to empty: "", a drive ("C:", "C:\"), the
-/// root of the current drive ("\") and a share ("\\server\share").
-bool IsRootOrEmptyPath(const std::string& path);
-
-/// Deletes the folder when it exists, then creates it (one level). A failure shows
-/// "Cannot prepare export folder: <path>" and answers false.
-bool CreateEmptyFolder(FileSystem& fs, TreeDeleter& deleter, MessageBoxPort& boxes, const std::string& folder);
+/// Deletes the folder when it exists, then creates it (one level). The folder is the canonical
+/// form of the path; one that the removal guard refuses (a drive or share root, a first-level
+/// folder, the Windows, system or program folders, a profile) is left alone. A folder that is
+/// a link is replaced by an empty folder; links inside go as links. A failure shows "Cannot
+/// prepare export folder: <path>" and answers false.
+bool CreateEmptyFolder(FileSystem& fs, TreeDeleter& deleter, MessageBoxPort& boxes, PathSystem& paths,
+                       const std::string& folder);
 
 }  // namespace talvo

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -81,7 +82,9 @@ class PosixFileSystem : public FileSystem {
       struct stat st;
       DirEntry entry;
       entry.name = name;
-      if (stat((dir + "/" + name).c_str(), &st) == 0) {
+      std::string full = dir + "/" + name;
+      entry.is_link = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+      if (stat(full.c_str(), &st) == 0) {
         entry.is_dir = S_ISDIR(st.st_mode);
         entry.size = static_cast<uint64_t>(st.st_size);
       }
@@ -95,7 +98,23 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
   Status RemoveDir(const std::string& path) override {
-    if (rmdir(Native(path).c_str()) != 0) return Errno("Cannot remove folder", path);
+    // A link to a folder goes as the link, as on Windows.
+    int rc = IsLink(path) ? unlink(Native(path).c_str()) : rmdir(Native(path).c_str());
+    if (rc != 0) return Errno("Cannot remove folder", path);
+    return Status::Ok();
+  }
+  bool IsLink(const std::string& path) override {
+    std::string p = Native(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  Status CopyLink(const std::string& from, const std::string& to) override {
+    char target[PATH_MAX];
+    ssize_t n = readlink(Native(from).c_str(), target, sizeof target - 1);
+    if (n < 0) return Errno("Cannot read the link", from);
+    target[n] = '\0';
+    if (symlink(target, Native(to).c_str()) != 0) return Errno("Cannot create the link", to);
     return Status::Ok();
   }
   Status Copy(const std::string& from, const std::string& to, bool overwrite) override {

@@ -39,6 +39,12 @@ int Win32MessageBox::Show(std::string_view caption, std::string_view text, unsig
 
 namespace {
 
+// A symbolic link or junction (a name surrogate); some systems give no reparse tag for links.
+bool IsLinkEntry(const WIN32_FIND_DATAA& fd) {
+  if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return fd.dwReserved0 == 0 || IsReparseTagNameSurrogate(fd.dwReserved0);
+}
+
 Status LastError(const std::string& what, const std::string& path) {
   DWORD e = GetLastError();
   return Status::Error(what + " \"" + path + "\". " + SystemErrorText(e));
@@ -114,6 +120,7 @@ class Win32FileSystem : public FileSystem {
       DirEntry e;
       e.name = name;
       e.is_dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      e.is_link = IsLinkEntry(fd);
       e.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
       entries->push_back(e);
     } while (FindNextFileA(h, &fd));
@@ -125,7 +132,39 @@ class Win32FileSystem : public FileSystem {
     return Status::Ok();
   }
   Status RemoveDir(const std::string& path) override {
-    if (!RemoveDirectoryA(path.c_str())) return LastError("Cannot remove folder", path);
+    // Some systems remove a link to a folder and still report a failure.
+    if (!RemoveDirectoryA(path.c_str()) && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return LastError("Cannot remove folder", path);
+    return Status::Ok();
+  }
+  bool IsLink(const std::string& path) override {
+    std::string p = ExcludeTrailingBackslash(path);
+    if (p.find_first_of("*?") != std::string::npos) return false;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(p.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return IsLinkEntry(fd);
+  }
+  Status CopyLink(const std::string& from, const std::string& to) override {
+    // Where the link leads, then a symbolic link of our own to the same place (the system may
+    // refuse it to users without the right).
+    DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError("Cannot read the link", from);
+    HANDLE h = CreateFileA(from.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError("Cannot read the link", from);
+    wchar_t target[4096];
+    DWORD n = GetFinalPathNameByHandleW(h, target, 4096, VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (n == 0 || n >= 4096) return Status::Error("Cannot read the link \"" + from + "\".");
+    wchar_t name[4096];
+    int m = MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, name, 4096);
+    if (m <= 0) return Status::Error("Cannot create the link \"" + to + "\".");
+    DWORD flags = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    const DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, newer systems only
+    if (!CreateSymbolicLinkW(name, target, flags | kUnprivileged)) CreateSymbolicLinkW(name, target, flags);
+    if (!IsLink(to)) return Status::Error("Cannot create the link \"" + to + "\".");
     return Status::Ok();
   }
   Status Copy(const std::string& from, const std::string& to, bool overwrite) override {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/format.h"
+#include "common/path.h"
 #include "common/text.h"
 
 namespace talvo::html {
@@ -147,6 +148,12 @@ Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& t
   if (!st.ok()) return st;
   for (const DirEntry& e : entries) {
     std::string src = from + "\\" + e.name, dst = to + "\\" + e.name;
+    if (e.is_link) {
+      // Made again as the link where the system allows, never entered: a link may lead out of
+      // the folder or back into it.
+      if (!fs_.IsFile(dst) && !fs_.IsDir(dst) && !fs_.IsLink(dst)) fs_.CopyLink(src, dst);
+      continue;
+    }
     st = e.is_dir ? CopyFolder(src, dst) : fs_.Copy(src, dst, true);
     if (!st.ok()) return st;
   }
@@ -445,14 +452,16 @@ Status SiteExporter::CheckTargetFolder(FileSystem& fs, const std::string& target
   t = ExcludeTrailingBackslash(t);
   if (t.empty() || fs.IsFile(t))
     return Status::Error("The target folder \"" + target + "\" cannot be used: it is not a folder.");
-  auto norm = [](std::string p) {
-    for (char& c : p)
-      if (c == '/') c = '\\';
-    return UpperCase(IncludeTrailingBackslash(ExcludeTrailingBackslash(p)));
-  };
   if (!source.empty()) {
-    std::string nt = norm(t), ns = norm(source);
-    if (nt.compare(0, ns.size(), ns) == 0)
+    // Inside the HTML folder however the two are written (relative or absolute, "." and "..",
+    // short names) or reached (links): the copy would copy its own output again.
+    PathSystem& paths = SystemPaths();
+    std::string real_target = paths.Resolved(t, true), real_source = paths.Resolved(source, true);
+    bool inside = real_target.empty() || real_source.empty()
+                      ? StartsText(IncludeTrailingBackslash(ReplaceAll(source, "/", "\\")),
+                                   IncludeTrailingBackslash(ReplaceAll(t, "/", "\\")))
+                      : PathWithin(real_target, real_source);
+    if (inside)
       return Status::Error("The target folder \"" + target +
                            "\" lies inside the model's HTML folder; please choose another folder.");
   }

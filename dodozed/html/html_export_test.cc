@@ -1,6 +1,10 @@
 #include "dodozed/html/html_export.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
 
 #include "common/text.h"
 #include "dodozed/html/gif.h"
@@ -336,6 +340,50 @@ TEST_F(SiteFixture, UnusableTargetsStopBeforeAnyCopy) {
   ExportResult r = Run("C:\\locked\\site");
   EXPECT_FALSE(r.status.ok());
   EXPECT_TRUE(Has(r.status.message(), "cannot be created"));
+}
+
+// On a real folder tree: a target inside the HTML folder is refused however the two are
+// written (relative or absolute, "." and "..") or reached (a link); links in the HTML folder
+// are copied as links, never entered.
+TEST(TargetFolderOnDisk, InsideTheHtmlFolderAndLinksInIt) {
+  char tmpl[] = "/tmp/html-target.XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  std::unique_ptr<FileSystem> fs = NewSystemFileSystem();
+  const std::string html = root + "/model/HTML";
+  ASSERT_TRUE(fs->MakeDirs(html + "/dgrs").ok());
+  ASSERT_TRUE(fs->MakeDirs(root + "/elsewhere").ok());
+  std::filesystem::create_symlink(html + "/dgrs", root + "/elsewhere/link");
+  const std::string relative_html = std::filesystem::relative(html, std::filesystem::current_path()).string();
+  const struct {
+    std::string target, source;
+  } inside[] = {
+      {html + "/site", relative_html},
+      {relative_html + "/site", html},
+      {"./" + relative_html + "/x/../site", html},
+      {root + "/model/./HTML/x/../site", html},
+      {root + "/model/HTML//", html},
+      {root + "/elsewhere/link", html},
+      {root + "/elsewhere/link/site", html},
+  };
+  for (const auto& c : inside) {
+    Status st = SiteExporter::CheckTargetFolder(*fs, c.target, c.source);
+    EXPECT_FALSE(st.ok()) << c.target << " in " << c.source;
+    EXPECT_TRUE(Has(st.message(), "lies inside the model's HTML folder")) << st.message();
+  }
+  EXPECT_FALSE(fs->IsDir(html + "/site"));
+  EXPECT_FALSE(fs->IsDir(html + "/dgrs/site"));
+  EXPECT_TRUE(SiteExporter::CheckTargetFolder(*fs, root + "/model/site", relative_html).ok());
+
+  // One link back to the folder itself, one out of it: the copy ends and takes neither inside.
+  ASSERT_TRUE(fs->Write(html + "/dgrs/100100.html", "x").ok());
+  std::filesystem::create_symlink(html, html + "/dgrs/loop");
+  std::filesystem::create_symlink(root + "/elsewhere", html + "/out");
+  RecursiveCopier copier(*fs);
+  ASSERT_TRUE(copier.CopyFiles(html + "\\*.*", root + "/model/site").ok());
+  EXPECT_TRUE(fs->IsFile(root + "/model/site/dgrs/100100.html"));
+  EXPECT_TRUE(fs->IsLink(root + "/model/site/dgrs/loop"));
+  EXPECT_TRUE(fs->IsLink(root + "/model/site/out"));
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(SiteFixture, ReferenceListFailureIsAWarning) {

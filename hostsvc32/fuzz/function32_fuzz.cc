@@ -33,10 +33,12 @@ const char* const kNames[] = {
     "SaveDialog",       "SelectFolderSave",  "SelectFolderOpen",  "GetRepositoryPath",
     "SetRepositoryPath", "getusername1",     "Foo",               "3D"};
 
-const char* const kPaths[] = {"C:\\M",           "C:\\M\\a.btr", "C:\\M\\sub",     "C:\\Backup",
-                              "C:\\Copy",        "C:\\M\\trace.trc", "C:\\",       "",
-                              "Model A",         "4",            "C:\\M\\sub\\deep", "help\\index.htm#t",
-                              "www.x.y/a b",     "C:\\Repo\\CONTENTS\\TREPOS.INI", "C:\\M\\*", "12"};
+const char* const kPaths[] = {"C:\\Work\\M",          "C:\\Work\\M\\a.btr",     "C:\\Work\\M\\sub",
+                              "C:\\Work\\Backup",     "C:\\Work\\Copy",         "C:\\Work\\M\\trace.trc",
+                              "C:\\",                 "",                        "Model A",
+                              "4",                    "C:\\Work\\M\\sub\\deep",  "help\\index.htm#t",
+                              "www.x.y/a b",          "C:\\Repo\\CONTENTS\\TREPOS.INI", "C:\\Work\\M\\*",
+                              "12"};
 
 constexpr size_t kBufferSize = 4200;  // room for the longest answer after the kind byte
 
@@ -45,25 +47,25 @@ constexpr size_t kBufferSize = 4200;  // room for the longest answer after the k
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   talvo::MemoryFileSystem fs;
   fs.MakeDirs("C:\\PROGRA~1\\TALVO");
-  fs.MakeDirs("C:\\M\\sub\\deep");
-  fs.MakeDirs("C:\\M\\EIF");
-  fs.MakeDirs("C:\\Backup\\LOG");
+  fs.MakeDirs("C:\\Work\\M\\sub\\deep");
+  fs.MakeDirs("C:\\Work\\M\\EIF");
+  fs.MakeDirs("C:\\Work\\Backup\\LOG");
   fs.MakeDirs("C:\\TEMP");
   fs.MakeDirs("C:\\Repo\\CONTENTS");
-  fs.Write("C:\\M\\a.btr", "model");
-  fs.Write("C:\\M\\trace.trc", "t");
-  fs.Write("C:\\M\\x.lck", "l");
-  fs.Write("C:\\M\\sub\\deep\\f.txt", "f");
-  fs.Write("C:\\Backup\\store.btr", "s");
+  fs.Write("C:\\Work\\M\\a.btr", "model");
+  fs.Write("C:\\Work\\M\\trace.trc", "t");
+  fs.Write("C:\\Work\\M\\x.lck", "l");
+  fs.Write("C:\\Work\\M\\sub\\deep\\f.txt", "f");
+  fs.Write("C:\\Work\\Backup\\store.btr", "s");
   fs.Write("C:\\Repo\\CONTENTS\\trepos.ini", "[r]");
   hostsvc32::FakePlatform platform(fs);
-  platform.locked = {"C:\\M\\x.lck"};
+  platform.locked = {"C:\\Work\\M\\x.lck"};
   hostsvc32::FakeShell shell(fs);
   shell.execute_results["C:\\Work\\ok.htm"] = 42;
   shell.associations["c:\\work\\help\\index.htm"] = "C:\\Browser\\b.exe";
   hostsvc32::FakeDialogs dialogs;
   dialogs.replies = {3, 1, 2, 4, 0, 1};
-  dialogs.answers = {"C:\\M\\chosen\\", "", std::string(300, 'a'), "C:\\TEMP"};
+  dialogs.answers = {"C:\\Work\\M\\chosen\\", "", std::string(300, 'a'), "C:\\TEMP"};
   talvo::FakeMessageBox boxes;
   boxes.answers = {talvo::kIdYes, talvo::kIdNo, talvo::kIdYes};
   hostsvc32::Function32Host host(hostsvc32::Ports{fs, platform, shell, dialogs, boxes});

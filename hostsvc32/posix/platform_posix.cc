@@ -51,9 +51,9 @@ class PosixPlatform : public Platform {
     struct stat st;
     return stat(Native(path).c_str(), &st) == 0;
   }
-  bool MoveEntry(const std::string& from, const std::string& to) override {
+  bool MoveEntry(const std::string& from, const std::string& to, bool replace) override {
     struct stat st;
-    if (stat(Native(to).c_str(), &st) == 0) return false;
+    if (!replace && stat(Native(to).c_str(), &st) == 0) return false;
     return std::rename(Native(from).c_str(), Native(to).c_str()) == 0;
   }
   ReadOutcome ReadWhole(const std::string& path, std::string* data) override {
@@ -117,6 +117,7 @@ class PosixPlatform : public Platform {
   }
   std::string ShortNameCreationSetting() override { return std::string(); }
   std::unique_ptr<talvo::IniFile> OpenIni(const std::string& path) override { return talvo::OpenIniFile(path); }
+  talvo::PathSystem& Paths() override { return talvo::SystemPaths(); }
 };
 
 }  // namespace

@@ -42,8 +42,9 @@ class Win32Platform : public Platform {
   bool SetAttributes(const std::string& path, uint32_t attributes) override {
     return SetFileAttributesA(path.c_str(), attributes) != 0;
   }
-  bool MoveEntry(const std::string& from, const std::string& to) override {
-    return MoveFileA(from.c_str(), to.c_str()) != 0;
+  bool MoveEntry(const std::string& from, const std::string& to, bool replace) override {
+    DWORD flags = MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExA(from.c_str(), to.c_str(), flags) != 0;
   }
   ReadOutcome ReadWhole(const std::string& path, std::string* data) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -149,6 +150,7 @@ class Win32Platform : public Platform {
     return std::to_string(value);
   }
   std::unique_ptr<talvo::IniFile> OpenIni(const std::string& path) override { return talvo::OpenIniFile(path); }
+  talvo::PathSystem& Paths() override { return talvo::SystemPaths(); }
 };
 
 }  // namespace

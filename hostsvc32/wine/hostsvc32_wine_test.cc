@@ -44,6 +44,7 @@ std::mutex g_mutex;
 std::deque<Action> g_actions;
 std::vector<Seen> g_seen;
 volatile bool g_stop = false;
+volatile bool g_yes_to_everything = false;  // an unexpected window is answered Yes (or OK)
 
 std::string WindowText(HWND w) {
   char buf[2048];
@@ -99,6 +100,9 @@ BOOL CALLBACK VisitTopLevel(HWND w, LPARAM) {
         (g_actions.front().caption == seen.caption || seen.texts.find(g_actions.front().caption + "|") != std::string::npos)) {
       action = g_actions.front();
       g_actions.pop_front();
+    } else if (g_yes_to_everything) {
+      action.command = GetDlgItem(w, IDYES) ? IDYES : IDOK;
+      std::printf("note: unexpected window \"%s\": %s (answered Yes)\n", seen.caption.c_str(), seen.texts.c_str());
     } else {
       std::printf("note: unexpected window \"%s\": %s (cancelled)\n", seen.caption.c_str(), seen.texts.c_str());
     }
@@ -550,9 +554,48 @@ void TestDialogs() {
   TakeSeen();
 }
 
+// The spellings of the drive root, of the Windows folder and of the profile, given to
+// DeleteFile and ClearFolder with every question answered Yes: each is refused with the
+// command's box and answer. Runs only from drive C of a prefix
+// without drive Z: (run_guard_test.sh), which then checks that drive C is whole.
+void TestGuards() {
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  bool safe = (cwd[0] == 'C' || cwd[0] == 'c') && cwd[1] == ':' && GetDriveTypeA("Z:\\") == DRIVE_NO_ROOT_DIR;
+  Check(safe, std::string("running on drive C without drive Z: (current folder ") + cwd + ")");
+  if (!safe) return;
+  char profile[MAX_PATH] = {};
+  GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  const std::string p = profile;
+  // The table of every spelling runs natively; here the main ones meet the real system.
+  const std::vector<std::string> spellings = {
+      "C:\\\\", "C:", "C:.", "C:\\.", "C:/.", "C:\\x\\..", "\\", "\\\\?\\C:\\",
+      "C:\\windows\\", "c:\\WINDOWS.", "C:\\windows\\system32\\..", "\\\\?\\C:\\windows", p + "\\"};
+  struct Command {
+    const char* name;
+    int32_t refused;
+    const char* box;
+  } commands[] = {
+      {"DeleteFile", 1, "cannot be deleted:"},
+      {"ClearFolder", 0, "Select another folder. Will not try clearing of"},
+  };
+  g_yes_to_everything = true;
+  Host h;
+  for (const auto& c : commands) {
+    for (const auto& s : spellings) {
+      Expect("TALVO Modeler", IDOK);
+      int32_t r = h.Run(c.name, {s});
+      auto seen = TakeSeen();
+      Check(r == c.refused && seen.size() == 1 && Contains(seen[0].texts, c.box),
+            std::string(c.name) + " " + s + " refused (answer " + std::to_string(r) + ")");
+    }
+  }
+  g_yes_to_everything = false;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   char long_exe[MAX_PATH];
@@ -571,6 +614,13 @@ int main() {
   if (!g_function32) return 1;
 
   HANDLE watcher = CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr);
+  if (argc > 1 && std::strcmp(argv[1], "guard") == 0) {
+    TestGuards();
+    g_stop = true;
+    WaitForSingleObject(watcher, 5000);
+    std::printf("%d failure(s)\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+  }
   TestCallingConvention();
   TestDispatcher();
   TestStartUpAndModuleFolder();

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 out=build/fuzz/hostsvc32
 mkdir -p "$out/corpus"
 common=(common/format.cc common/text.cc common/bytes.cc common/messagebox.cc common/filesystem.cc common/ini.cc
-        common/clock.cc common/posix/system_posix.cc)
+        common/clock.cc common/path.cc common/posix/system_posix.cc)
 core=(hostsvc32/pending_call.cc hostsvc32/function32.cc hostsvc32/folder_ops.cc hostsvc32/file_services.cc
       hostsvc32/message_form.cc hostsvc32/dos_time.cc hostsvc32/fakes.cc)
 clang++ -std=c++17 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -270,7 +270,7 @@ bool PrepareEmptyFolder(HWND owner, const std::string& folder) {
   auto fs = NewSystemFileSystem();
   ShellTreeDeleter deleter(owner);
   Win32MessageBox boxes(owner);
-  return CreateEmptyFolder(*fs, deleter, boxes, folder);
+  return CreateEmptyFolder(*fs, deleter, boxes, SystemPaths(), folder);
 }
 
 }  // namespace talvo

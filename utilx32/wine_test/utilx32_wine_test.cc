@@ -603,6 +603,35 @@ void TestCreateEmptyFolder() {
   CHECK(!Exists(orphan));
 }
 
+// The drive root and the Windows, program and profile folders, in every spelling, are never
+// emptied. Runs only from drive C of a prefix without drive Z: (hostsvc32's run_guard_test.sh,
+// which then checks that drive C is whole).
+void TestGuards() {
+  std::printf("folder preparation guards\n");
+  auto prepare = Export<EmptyFolderFn>("CreateEmptyFolderEx");
+  if (!prepare) return;
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  bool safe = (cwd[0] == 'C' || cwd[0] == 'c') && cwd[1] == ':' && GetDriveTypeA("Z:\\") == DRIVE_NO_ROOT_DIR;
+  CHECK(safe);
+  if (!safe) return;
+  char profile[MAX_PATH] = {};
+  GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  const std::string p = profile;
+  // The table of every spelling runs natively; here the main ones meet the real system.
+  for (const std::string& s : {std::string("C:\\\\"), std::string("C:"), std::string("C:."), std::string("C:\\."),
+                               std::string("C:/."), std::string("C:\\x\\.."), std::string("\\"),
+                               std::string("\\\\?\\C:\\"), std::string("C:\\windows\\"), std::string("c:\\WINDOWS."),
+                               std::string("C:\\windows\\system32\\.."), std::string("\\\\?\\C:\\windows"), p + "\\"}) {
+    BOOL rc = -1;
+    WithDialog(
+        "Cannot prepare export folder: " + s, [&](HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); },
+        [&] { rc = prepare(nullptr, s.c_str()); });
+    if (rc != 0) std::printf("FAILED: CreateEmptyFolderEx(%s) answered %d\n", s.c_str(), static_cast<int>(rc));
+    CHECK(rc == 0);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // HTML export parameters.
 
@@ -722,6 +751,10 @@ int main(int argc, char** argv) {
   if (wanted("files")) TestFileDialogs();
   if (wanted("prepare")) TestCreateEmptyFolder();
   if (wanted("html")) TestHtmlDialog();
+  // Only when named: it needs drive C as the current drive and no drive Z:.
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "guard") == 0) TestGuards();
+  }
 
   // Leave nothing behind.
   std::string from = g_work.substr(0, g_work.size() - 1);

@@ -4,11 +4,13 @@
 #include <shlobj.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
 #include "common/filesystem.h"
 #include "common/ini.h"
+#include "common/path.h"
 #include "common/text.h"
 #include "common/win32/win32_util.h"
 #include "common/win32/window_layout.h"
@@ -28,6 +30,11 @@ class ShellCopier : public FolderCopier {
  public:
   HWND owner = nullptr;
   Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) override {
+    // The shell's copy walks into links; a folder that holds one is copied entry by entry
+    // instead, its links as links.
+    std::unique_ptr<FileSystem> fs = NewSystemFileSystem();
+    if (TreeHasLinks(*fs, ExcludeTrailingBackslash(ExtractFilePath(source_pattern))))
+      return RecursiveCopier(*fs).CopyFiles(source_pattern, dest_folder);
     std::string from = source_pattern + std::string(2, '\0');
     std::string to = dest_folder + std::string(2, '\0');
     SHFILEOPSTRUCTA op = {};

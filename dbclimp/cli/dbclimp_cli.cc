@@ -1,0 +1,270 @@
+// dbclimp-cli: the database class import without windows. The choices the user makes in the
+// three dialogs come as arguments and are played into the same dialog models; then the host's
+// call protocol runs to its end.
+//
+//   dbclimp-cli (--connect STRING | --dsn NAME) --class-table T [--attribute-table T]
+//       [--operation-table T] [--relation-table T] [--no-relations] [--separate]
+//       [--role NAME=FIELD]... [--cancel-question] [--out DIR]
+//
+// Prints "result: 1" or "result: 0" per call; with --out, each diagram written is copied to
+// DIR/bwrite-D.eif. Message boxes are lines on standard error. Exit 0 when the import ran,
+// 2 when the choices are refused (as the dialogs would refuse them), 1 when the database fails.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/filesystem.h"
+#include "common/messagebox.h"
+#include "dbclimp/library.h"
+#include "dbclimp/messages.h"
+#include "dbclimp/odbc/odbc_data_access.h"
+
+namespace {
+
+using namespace talvo;
+using namespace talvo::dbclimp;
+
+struct Options {
+  std::string database;
+  bool dsn = false;
+  std::string class_table, attribute_table, operation_table, relation_table;
+  bool no_relations = false, separate = false, cancel_question = false;
+  std::vector<std::pair<std::string, std::string>> roles;
+  std::string out;
+};
+
+int Usage(const char* why) {
+  std::fprintf(stderr,
+               "dbclimp-cli: %s\nusage: dbclimp-cli (--connect STRING | --dsn NAME) --class-table T "
+               "[--attribute-table T] [--operation-table T] [--relation-table T] [--no-relations] "
+               "[--separate] [--role NAME=FIELD]... [--cancel-question] [--out DIR]\n",
+               why);
+  return 2;
+}
+
+// Standard error boxes; the continue question may be answered with Cancel.
+class CliBoxes : public StderrMessageBox {
+ public:
+  explicit CliBoxes(bool cancel_question) : cancel_(cancel_question) {}
+  int Show(std::string_view caption, std::string_view text, unsigned style) override {
+    int answer = StderrMessageBox::Show(caption, text, style);
+    return cancel_ && (style & 0xF) == kMbOkCancel ? kIdCancel : answer;
+  }
+
+ private:
+  bool cancel_;
+};
+
+class NoHelp : public HelpPort {
+ public:
+  void ShowHelp(const char*, unsigned, unsigned long) override {}
+};
+
+// Plays the options into the dialogs as a user would click through them.
+class ScriptedDialogs : public UiPort {
+ public:
+  ScriptedDialogs(const Options& o) : o_(o) {}
+  void Attach(Library* lib) { lib_ = lib; }
+  void ProgressChanged() override {}
+  void RunDialogs() override { exit_code_ = Play(); }
+  int exit_code() const { return exit_code_; }
+
+ private:
+  int Refuse(const std::string& why) {
+    std::fprintf(stderr, "dbclimp-cli: %s\n", why.c_str());
+    return 2;
+  }
+  int DataError(const Status& st) {
+    lib_->ShowError(st);
+    return 1;
+  }
+
+  int Play() {
+    TForm2& f2 = lib_->form2;
+    TForm3& f3 = lib_->form3;
+    TForm1& f1 = lib_->form1;
+    Status st;
+    if (o_.dsn) {
+      if (!f2.DBNamesListBox.Select(o_.database)) return Refuse("no data source named \"" + o_.database + "\"");
+      f2.DBNamesListBoxClick(f2.DBNamesListBox.selected);
+      st = f2.F2OpenClick();
+    } else {
+      st = f2.OpenDatabase(o_.database);
+    }
+    if (!st.ok()) return DataError(st);
+
+    struct Pick {
+      const std::string* table;
+      void (TForm3::*button)();
+    };
+    const Pick picks[] = {{&o_.class_table, &TForm3::ClassTBClick},
+                          {&o_.relation_table, &TForm3::RelTBClick},
+                          {&o_.attribute_table, &TForm3::AtrTBClick},
+                          {&o_.operation_table, &TForm3::OpTBClick}};
+    for (const Pick& p : picks) {
+      if (p.table->empty()) continue;
+      if (!f3.NamesListBox.Select(*p.table)) return Refuse("the database has no table \"" + *p.table + "\"");
+      if (!(st = f3.NamesListBoxClick(f3.NamesListBox.selected)).ok()) return DataError(st);
+      (f3.*p.button)();
+    }
+    if (!(st = f3.F3OpenBClick()).ok()) return DataError(st);
+    if (!f1.visible) return Refuse("the mapping dialog did not open");
+
+    if (o_.separate) f1.MoreClassesBClick();
+    if (o_.no_relations && lib_->choices.relations_import) f1.RelationsBClick();
+    for (const auto& [name, field] : o_.roles) {
+      Role r = RoleByField(name);
+      if (r == kRoleCount) return Refuse("no role field named \"" + name + "\"");
+      const RoleInfo& info = Info(r);
+      if (!f1.tab_visible[info.tab] || !f1.role_enabled[r])
+        return Refuse("the role " + name + " cannot be mapped with these tables and options");
+      if (!f1.lists[info.tab].Select(field))
+        return Refuse("the table of the " + std::string(TForm1::kTabCaptions[info.tab]) + " tab has no field \"" +
+                      field + "\"");
+      f1.ListClick(info.tab, f1.lists[info.tab].selected);
+      f1.RoleButtonClick(r);
+    }
+    if (!f1.ExportB_enabled) {
+      std::string missing;
+      for (int r = 0; r < kRoleCount; ++r) {
+        const RoleInfo& info = Info(static_cast<Role>(r));
+        const Choices& c = lib_->choices;
+        bool needed = info.required == Required::kAlways ||
+                      (info.required == Required::kWithAttributes && c.attribute_chosen) ||
+                      (info.required == Required::kWithOperations && c.operation_chosen) ||
+                      (info.required == Required::kWithRelations && c.relations_import);
+        if (needed && !c.mapped(static_cast<Role>(r))) missing += std::string(missing.empty() ? "" : ", ") + info.field;
+      }
+      return Refuse("Import stays disabled: required roles not mapped: " + missing);
+    }
+    if (!(st = f1.ExportBClick()).ok()) return DataError(st);
+    return 0;
+  }
+
+  const Options& o_;
+  Library* lib_ = nullptr;
+  int exit_code_ = 2;
+};
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (in == nullptr) return false;
+  FILE* out = std::fopen(to.c_str(), "wb");
+  if (out == nullptr) {
+    std::fclose(in);
+    return false;
+  }
+  char buf[65536];
+  size_t n;
+  bool ok = true;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = ok && std::fwrite(buf, 1, n, out) == n;
+  std::fclose(in);
+  return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* target) {
+      if (i + 1 >= argc) return false;
+      *target = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--connect") {
+      ok = value(&o.database);
+      o.dsn = false;
+    } else if (a == "--dsn") {
+      ok = value(&o.database);
+      o.dsn = true;
+    } else if (a == "--class-table") {
+      ok = value(&o.class_table);
+    } else if (a == "--attribute-table") {
+      ok = value(&o.attribute_table);
+    } else if (a == "--operation-table") {
+      ok = value(&o.operation_table);
+    } else if (a == "--relation-table") {
+      ok = value(&o.relation_table);
+    } else if (a == "--no-relations") {
+      o.no_relations = true;
+    } else if (a == "--separate") {
+      o.separate = true;
+    } else if (a == "--cancel-question") {
+      o.cancel_question = true;
+    } else if (a == "--out") {
+      ok = value(&o.out);
+    } else if (a == "--role") {
+      std::string r;
+      ok = value(&r);
+      size_t eq = r.find('=');
+      if (ok && (eq == std::string::npos || eq == 0)) return Usage(("bad --role " + r).c_str());
+      if (ok) o.roles.emplace_back(r.substr(0, eq), r.substr(eq + 1));
+    } else {
+      return Usage(("unknown argument " + a).c_str());
+    }
+    if (!ok) return Usage(("missing value after " + a).c_str());
+  }
+  if (o.database.empty()) return Usage("--connect or --dsn is required");
+  if (o.class_table.empty()) return Usage("--class-table is required");
+  if (!o.out.empty()) {
+    struct stat sb;
+    if (stat(o.out.c_str(), &sb) != 0 && mkdir(o.out.c_str(), 0777) != 0) {
+      std::fprintf(stderr, "dbclimp-cli: cannot make the folder %s\n", o.out.c_str());
+      return 1;
+    }
+  }
+
+  // The library's folder, where "bwrite.eif" is written, is a private temporary folder; the
+  // process's own current folder stays as it is.
+  char folder_template[] = "/tmp/dbclimp-cli.XXXXXX";
+  if (mkdtemp(folder_template) == nullptr) {
+    std::fprintf(stderr, "dbclimp-cli: cannot make a temporary folder\n");
+    return 1;
+  }
+  const std::string folder = std::string(folder_template) + "/";
+  const std::string written = folder + "bwrite.eif";
+
+  int code = 0;
+  {
+    OdbcDataAccess data;
+    CliBoxes boxes(o.cancel_question);
+    auto fs = NewSystemFileSystem();
+    FixedWorkFolder work(folder);
+    NoHelp help;
+    ScriptedDialogs ui(o);
+    Library lib(data, boxes, *fs, work, help, ui);
+    ui.Attach(&lib);
+
+    int32_t result = 0;
+    lib.DBGetNext(&result);
+    code = ui.exit_code();
+    if (code == 0) {
+      for (;;) {
+        std::printf("result: %d\n", static_cast<int>(result));
+        std::fflush(stdout);
+        if (result != 1) break;
+        if (!o.out.empty()) {
+          std::string to = o.out + "/bwrite-" + std::to_string(lib.exporter.diagram_counter() - 1) + ".eif";
+          if (!CopyFile(written, to)) {
+            std::fprintf(stderr, "dbclimp-cli: cannot copy the diagram to %s\n", to.c_str());
+            code = 1;
+            break;
+          }
+        }
+        lib.DBGetNext(&result);
+      }
+    }
+  }
+  std::remove(written.c_str());
+  rmdir(folder_template);
+  return code;
+}

@@ -1,0 +1,32 @@
+#include "dbclimp/data_access.h"
+
+namespace talvo::dbclimp {
+
+Status TableBrowser::Open(DataAccess& data, const std::string& database, const std::string& table,
+                          std::unique_ptr<TableBrowser>* out) {
+  auto b = std::make_unique<TableBrowser>();
+  b->database_ = database;
+  b->table_ = table;
+  Status st = data.ListFields(database, table, &b->fields_);
+  if (st.ok()) st = data.CountRows(database, table, &b->count_);
+  if (st.ok()) st = data.ReadRows(database, table, b->fields_, &b->reader_);
+  if (!st.ok()) return st;
+  *out = std::move(b);
+  return Status::Ok();
+}
+
+const std::vector<std::string>& TableBrowser::Row(int64_t row) {
+  if (row < 0 || row >= count_) return empty_;
+  while (!at_end_ && static_cast<int64_t>(rows_.size()) <= row) {
+    Status st;
+    if (!reader_->Next(&st)) {
+      at_end_ = true;
+      error_ = st;
+      break;
+    }
+    rows_.push_back(reader_->Values());
+  }
+  return row < static_cast<int64_t>(rows_.size()) ? rows_[static_cast<size_t>(row)] : empty_;
+}
+
+}  // namespace talvo::dbclimp

@@ -1,0 +1,106 @@
+#include "dbclimp/fake_data_access.h"
+
+namespace talvo::dbclimp {
+
+namespace {
+
+class FakeRows : public RowReader {
+ public:
+  FakeRows(const FakeDataAccess::Table& table, std::vector<size_t> columns)
+      : table_(table), columns_(std::move(columns)) {}
+  bool Next(Status*) override {
+    if (next_ >= table_.rows.size()) return false;
+    const auto& row = table_.rows[next_++];
+    values_.clear();
+    for (size_t c : columns_) values_.push_back(c < row.size() && row[c] ? *row[c] : std::string());
+    return true;
+  }
+  const std::vector<std::string>& Values() const override { return values_; }
+
+ private:
+  const FakeDataAccess::Table& table_;
+  std::vector<size_t> columns_;
+  size_t next_ = 0;
+  std::vector<std::string> values_;
+};
+
+}  // namespace
+
+FakeDataAccess::Table& FakeDataAccess::AddTable(const std::string& database, const std::string& table,
+                                                std::vector<std::string> fields) {
+  Table& t = databases[database].tables[table];
+  t.fields = std::move(fields);
+  return t;
+}
+
+Status FakeDataAccess::Open(const std::string& database, Database** db) {
+  auto it = databases.find(database);
+  if (it == databases.end()) return Status::Error("Data source name not found: " + database);
+  if (it->second.needs_login && !connected.count(database)) {
+    prompts.push_back(prompt_window());
+    if (!login_answer) return Status::Error("The login was cancelled.");
+  }
+  connected.insert(database);
+  *db = &it->second;
+  return Status::Ok();
+}
+
+Status FakeDataAccess::Find(const std::string& database, const std::string& table, Table** t) {
+  Database* db = nullptr;
+  Status st = Open(database, &db);
+  if (!st.ok()) return st;
+  auto it = db->tables.find(table);
+  if (it == db->tables.end() || broken_tables.count(table)) return Status::Error("Cannot open table " + table);
+  *t = &it->second;
+  return Status::Ok();
+}
+
+Status FakeDataAccess::ListDatabases(std::vector<std::string>* names) {
+  names->clear();
+  for (const auto& [name, db] : databases) names->push_back(name);
+  return Status::Ok();
+}
+
+Status FakeDataAccess::ListTables(const std::string& database, std::vector<std::string>* names) {
+  Database* db = nullptr;
+  Status st = Open(database, &db);
+  if (!st.ok()) return st;
+  names->clear();
+  for (const auto& [name, t] : db->tables) names->push_back(name);
+  return Status::Ok();
+}
+
+Status FakeDataAccess::ListFields(const std::string& database, const std::string& table,
+                                  std::vector<std::string>* names) {
+  Table* t = nullptr;
+  Status st = Find(database, table, &t);
+  if (st.ok()) *names = t->fields;
+  return st;
+}
+
+Status FakeDataAccess::CountRows(const std::string& database, const std::string& table, int64_t* count) {
+  Table* t = nullptr;
+  Status st = Find(database, table, &t);
+  if (!st.ok()) return st;
+  auto r = reported_counts.find(table);
+  *count = r != reported_counts.end() ? r->second : static_cast<int64_t>(t->rows.size());
+  return Status::Ok();
+}
+
+Status FakeDataAccess::ReadRows(const std::string& database, const std::string& table,
+                                const std::vector<std::string>& fields, std::unique_ptr<RowReader>* rows) {
+  Table* t = nullptr;
+  Status st = Find(database, table, &t);
+  if (!st.ok()) return st;
+  std::vector<size_t> columns;
+  for (const std::string& f : fields) {
+    size_t c = 0;
+    while (c < t->fields.size() && t->fields[c] != f) ++c;
+    if (c == t->fields.size()) return Status::Error("Field '" + f + "' not found in " + table);
+    columns.push_back(c);
+  }
+  *rows = std::make_unique<FakeRows>(*t, std::move(columns));
+  return Status::Ok();
+}
+
+}  // namespace talvo::dbclimp

@@ -1,0 +1,78 @@
+#include "dbclimp/library.h"
+
+#include "dbclimp/messages.h"
+
+namespace talvo::dbclimp {
+
+const char TForm4::kCaption[] = "TALVO Database Import Utility";
+const char TForm4::kLabels[3][24] = {"Exporting Classes", "Exporting Relations", "Generating EIF"};
+
+Library::Library(DataAccess& data, MessageBoxPort& boxes, FileSystem& fs, WorkFolder& work, HelpPort& help,
+                 UiPort& ui)
+    : set(data, choices, help),
+      form2(set),
+      form3(set),
+      form1(set),
+      exporter(data, boxes, fs, work, *this),
+      boxes_(boxes),
+      work_(work),
+      ui_(ui) {
+  set.import = [this] { return Import(); };
+}
+
+void Library::ShowError(const Status& st) {
+  if (!st.ok()) ImportMessage(boxes_, st.message(), kStyleError);
+}
+
+void Library::DBGetNext(int32_t* result) {
+  result_ = result;
+  if (call_counter == 0) {
+    // The windows come up in the order TForm2, TForm1, TForm3, TForm4: the database list is
+    // filled, then the mapping dialog's creation makes the library's folder current.
+    ShowError(form2.FormCreate());
+    std::string folder;
+    SetWorkingFolder(work_, boxes_, &folder);
+    ui_.RunDialogs();
+    ++call_counter;
+    return;
+  }
+  ++call_counter;
+  int r = exporter.WriteNextDiagram();
+  if (result_ != nullptr) *result_ = r;
+  if (r == 0) ReleaseRecords();
+}
+
+void Library::ShowProgr(int type, int value) {
+  if (progress_calls++ == 0) {
+    form4 = TForm4();
+    form4.visible = true;
+  } else if (type >= 1 && type <= 3) {
+    form4.position[static_cast<size_t>(type - 1)] = value;
+  } else {
+    return;
+  }
+  ui_.ProgressChanged();
+}
+
+Status Library::Import() {
+  Status st = exporter.ReadClassTables(choices);
+  if (!st.ok()) return st;
+  exporter.NormaliseNames();
+  int r = exporter.WriteNextDiagram();
+  if (result_ != nullptr) *result_ = r;
+  if (r == 0) ReleaseRecords();
+  // The dialogs have done their part: they go out of sight so that nothing in them can start
+  // another import while the host takes the diagrams.
+  form1.visible = form2.visible = form3.visible = false;
+  set.terminated = true;
+  return Status::Ok();
+}
+
+void Library::ReleaseRecords() {
+  if (!exporter.holds_records()) return;
+  exporter.ReleaseRecords();
+  form4.visible = false;
+  ui_.ProgressChanged();
+}
+
+}  // namespace talvo::dbclimp

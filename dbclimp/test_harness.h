@@ -1,0 +1,75 @@
+// What the unit tests of the import share: a library on fake ports and a small order model.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/filesystem.h"
+#include "common/messagebox.h"
+#include "dbclimp/fake_data_access.h"
+#include "dbclimp/library.h"
+
+namespace talvo::dbclimp::testing {
+
+class RecordingHelp : public HelpPort {
+ public:
+  void ShowHelp(const char* file, unsigned command, unsigned long data) override {
+    calls.push_back(std::string(file) + " " + std::to_string(command) + " " + std::to_string(data));
+  }
+  std::vector<std::string> calls;
+};
+
+/// The dialogs' message loop: runs `script` in place of the user.
+class ScriptUi : public UiPort {
+ public:
+  void RunDialogs() override {
+    ++runs;
+    if (script) script();
+  }
+  void ProgressChanged() override { ++progress_changes; }
+  std::function<void()> script;
+  int runs = 0;
+  int progress_changes = 0;
+};
+
+struct Harness {
+  FakeDataAccess data;
+  FakeMessageBox boxes;
+  MemoryFileSystem fs;
+  FixedWorkFolder work{"C:\\lib\\"};
+  RecordingHelp help;
+  ScriptUi ui;
+  Library lib{data, boxes, fs, work, help, ui};
+
+  Harness() { fs.MakeDirs("C:\\lib"); }
+
+  /// The diagram file as it stands, or "" when there is none.
+  std::string Diagram() {
+    std::string text;
+    if (!fs.Read("C:\\lib\\bwrite.eif", &text).ok()) return "";
+    return text;
+  }
+  /// The texts of the boxes shown so far.
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& b : boxes.shown) out.push_back(b.text);
+    return out;
+  }
+  /// Chooses tables and maps roles directly, as the dialogs leave them when Import is pressed.
+  void Choose(const std::string& classes, const std::string& attributes = "", const std::string& operations = "",
+              const std::string& relations = "") {
+    Choices& c = lib.choices;
+    c.database = "orders";
+    c.class_table = classes;
+    c.attribute_table = attributes;
+    c.attribute_chosen = !attributes.empty();
+    c.operation_table = operations;
+    c.operation_chosen = !operations.empty();
+    c.relation_table = relations;
+    c.relation_chosen = c.relations_import = !relations.empty();
+  }
+  void Map(Role r, const std::string& field) { lib.choices.roles[r] = field; }
+};
+
+}  // namespace talvo::dbclimp::testing

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The sample import through a real database server: a throwaway PostgreSQL cluster in a
+# temporary folder (its socket there too, no TCP listener), loaded with the same script as the
+# SQLite sample, read through the PostgreSQL ODBC driver. The EIF files must equal those of
+# the SQLite import. The cluster is stopped and removed at the end, whatever happens.
+# Usage: postgres_test.sh BIN_DIR SOURCE_DIR
+set -euo pipefail
+bin=$1
+src=$2
+source "$src/dbclimp/tests/odbc_env.sh"
+source "$src/dbclimp/tests/sample_args.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$pgbin/initdb" ] || fail "PostgreSQL's server programs are not installed (package postgresql)"
+tmp=$(mktemp -d /tmp/dbclimp-pg-test.XXXXXX)
+chmod 755 "$tmp"
+pgdata=$tmp/cluster
+sock=$tmp/socket
+mkdir -p "$pgdata" "$sock"
+# The server refuses to run as root: there it runs as the postgres account.
+as_server() { "$@"; }
+if [ "$(id -u)" = 0 ]; then
+  chown postgres: "$pgdata" "$sock"
+  as_server() { runuser -u postgres -- "$@"; }
+fi
+stop() {
+  if [ -f "$pgdata/postmaster.pid" ]; then
+    as_server "$pgbin/pg_ctl" -D "$pgdata" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp"
+}
+trap stop EXIT
+
+# The port only names the socket file inside our own folder.
+port=$((20000 + $$ % 20000))
+as_server "$pgbin/initdb" -D "$pgdata" -A trust -U talvo -E UTF8 --locale=C >"$tmp/initdb.log" 2>&1 ||
+  { cat "$tmp/initdb.log"; fail "initdb"; }
+as_server "$pgbin/pg_ctl" -D "$pgdata" -l "$sock/server.log" -w -t 60 \
+  -o "-c listen_addresses='' -k $sock -p $port -c fsync=off" start >/dev/null ||
+  { cat "$sock/server.log"; fail "the server did not start"; }
+psql=(psql -X -q -v ON_ERROR_STOP=1 -h "$sock" -p "$port" -U talvo)
+"${psql[@]}" -d postgres -c 'CREATE DATABASE orders'
+"$bin/dbclimp-gen" sample | "${psql[@]}" -d orders -f - >/dev/null
+
+dbclimp_odbc_env "$tmp/odbc"
+dbclimp_sqlite_dsn "$tmp/odbc" TalvoOrders "$bin/dbclimp-sample.db"
+dbclimp_postgres_dsn "$tmp/odbc" TalvoOrdersServer "$sock" "$port" orders talvo
+
+"$bin/dbclimp-cli" --dsn TalvoOrders "${SAMPLE_ARGS[@]}" --out "$tmp/sqlite" >"$tmp/sqlite.out" 2>&1 ||
+  { cat "$tmp/sqlite.out"; fail "the SQLite import"; }
+"$bin/dbclimp-cli" --dsn TalvoOrdersServer "${SAMPLE_ARGS[@]}" --out "$tmp/server" >"$tmp/server.out" 2>&1 ||
+  { cat "$tmp/server.out"; fail "the PostgreSQL import"; }
+cmp "$tmp/sqlite.out" "$tmp/server.out" || fail "the calls answered differently"
+[ "$(ls "$tmp/server" | wc -l)" = 9 ] || fail "expected nine diagrams from the server"
+diff -r "$tmp/sqlite" "$tmp/server" || fail "the EIF files differ between SQLite and PostgreSQL"
+echo "dbclimp PostgreSQL test passed"
