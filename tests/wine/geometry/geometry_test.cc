@@ -27,6 +27,7 @@
 #include "dodozed/win32/main_window.h"
 #include "dodozed/win32/resource.h"
 #include "dodozed/word/win32/word_dialog_res.h"
+#include "dbclimp/win32/resource.h"
 #include "geometry.h"
 #include "utilx32/utilx32_exports.h"
 #include "utilx32/win32/resource.h"
@@ -56,6 +57,7 @@ std::string ClassOf(HWND w) {
 struct TopSearch {
   std::function<bool(HWND)> match;
   bool visible;
+  DWORD pid;
   HWND found = nullptr;
 };
 
@@ -63,16 +65,16 @@ BOOL CALLBACK MatchTop(HWND w, LPARAM lp) {
   auto* s = reinterpret_cast<TopSearch*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  if (pid != GetCurrentProcessId() || (s->visible && !IsWindowVisible(w)) || !s->match(w)) return TRUE;
+  if (pid != s->pid || (s->visible && !IsWindowVisible(w)) || !s->match(w)) return TRUE;
   s->found = w;
   return FALSE;
 }
 
-// A top-level window of this process; waits up to a minute (programs start slowly under an
-// emulator).
-HWND WaitTop(std::function<bool(HWND)> match, bool visible = true) {
+// A top-level window of this process (or of process `pid`); waits up to a minute (programs
+// start slowly under an emulator).
+HWND WaitTop(std::function<bool(HWND)> match, bool visible = true, DWORD pid = GetCurrentProcessId()) {
   for (int waited = 0; waited < 60000; waited += 50) {
-    TopSearch s{match, visible};
+    TopSearch s{match, visible, pid};
     EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&s));
     if (s.found) return s.found;
     Sleep(50);
@@ -187,6 +189,8 @@ Program Exporter() {
   html_rules.centred = true;
   geometry::Rules centred;
   centred.centred = true;
+  geometry::Rules owned_system_dialog;
+  owned_system_dialog.system_dialog = true;
 
   Program p;
   p.name = "dodozed";
@@ -230,7 +234,21 @@ Program Exporter() {
        },
        main_rules},
       {"dodozed-html-export", dialog("Export to HTML", IDC_BTN_HTML), Cancel, html_rules},
-      {"dodozed-word-export", dialog("Export to Word", IDC_BTN_WORD), Cancel, centred},
+      {"dodozed-word-export", dialog("Export to Word", IDC_BTN_WORD), nullptr, centred},
+      {"dodozed-word-select-document",
+       // The open dialog of "Existing Document" (the system's, owned by the Word dialog).
+       []() -> HWND {
+         HWND word = WaitCaption("Export to Word");
+         if (!word) return nullptr;
+         SendMessageA(GetDlgItem(word, IDC_RADIO_EXISTING), BM_CLICK, 0, 0);
+         Press(word, IDC_BTNSELECTWORDDOC);
+         return WaitCaption("Select an existing Word Document");
+       },
+       [](HWND w) {
+         Cancel(w);
+         if (HWND word = WaitCaption("Export to Word")) Cancel(word);
+       },
+       owned_system_dialog},
       {"dodozed-powerpoint-export",
        // Created at start and never shown by the program: shown here only to be looked at.
        [] {
@@ -241,6 +259,185 @@ Program Exporter() {
        [](HWND w) { ShowWindow(w, SW_HIDE); }, centred},
   };
   p.finish = [] { PostMessageA(main, WM_CLOSE, 0, 0); };
+  return p;
+}
+
+// The database import: its three dialogs walked forward on the data source TalvoOrders (the
+// sample database, set up by run.sh), the mapping dialog on each of its four tabs, then Close.
+Program DatabaseImport() {
+  static HWND f2 = nullptr, f3 = nullptr, f1 = nullptr;
+  auto click = [](HWND dlg, int id) {
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+  };
+  auto select = [](HWND dlg, int list_id, const char* text) {
+    HWND list = GetDlgItem(dlg, list_id);
+    int i = static_cast<int>(SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+    if (i < 0) return false;
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(list_id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    return true;
+  };
+  auto tab = [](int index) {
+    return [index]() -> HWND {
+      HWND tabs = GetDlgItem(f1, IDC_PageControl);
+      if (SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) <= index) return nullptr;
+      SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+      NMHDR hdr = {tabs, static_cast<UINT_PTR>(IDC_PageControl), static_cast<UINT>(TCN_SELCHANGE)};
+      SendMessageA(f1, WM_NOTIFY, IDC_PageControl, reinterpret_cast<LPARAM>(&hdr));
+      return f1;
+    };
+  };
+  auto sized = [](int w, int h) {
+    geometry::Rules r;
+    r.min_width = w;
+    r.min_height = h;
+    r.centred = true;
+    return r;
+  };
+  Program p;
+  p.name = "dbclimp";
+  p.run = [] {
+    using Fn = void(__cdecl*)(int*);
+    if (Fn fn = Export<Fn>("dbclimp.dll", "_DBGetNext")) {
+      int result = 0;
+      fn(&result);
+    }
+  };
+  p.windows = {
+      {"dbclimp-select-database", [] { return f2 = WaitClass("TForm2"); }, nullptr, sized(365, 275)},
+      {"dbclimp-select-tables",
+       [select, click]() -> HWND {
+         if (!select(f2, IDC_DBNamesListBox, "TalvoOrders")) return nullptr;
+         click(f2, IDC_F2Open);
+         return f3 = WaitClass("TForm3");
+       },
+       nullptr, sized(730, 275)},
+      {"dbclimp-select-tables-grid",
+       [select, click]() -> HWND {
+         if (!select(f3, IDC_NamesListBox, "classes")) return nullptr;
+         click(f3, IDC_TableB);
+         return f3;
+       },
+       [click](HWND) { click(f3, IDC_TableB); }, sized(730, 500)},
+      {"dbclimp-mapping-classes",
+       [select, click]() -> HWND {
+         const struct { const char* table; int button; } picks[] = {
+             {"classes", IDC_ClassTB}, {"relations", IDC_RelTB}, {"attributes", IDC_AtrTB}, {"operations", IDC_OpTB}};
+         for (const auto& pick : picks) {
+           if (!select(f3, IDC_NamesListBox, pick.table)) return nullptr;
+           click(f3, pick.button);
+         }
+         click(f3, IDC_F3OpenB);
+         return f1 = WaitClass("TForm1");
+       },
+       nullptr, sized(750, 350)},
+      {"dbclimp-mapping-tab2", tab(1), nullptr, sized(750, 350)},
+      {"dbclimp-mapping-tab3", tab(2), nullptr, sized(750, 350)},
+      {"dbclimp-mapping-tab4", tab(3), nullptr, sized(750, 350)},
+      {"dbclimp-mapping-grid",
+       [click]() -> HWND {
+         click(f1, IDC_TAB_SHOW(3));
+         return f1;
+       },
+       [click](HWND) { click(f1, IDC_TAB_SHOW(3)); }, sized(750, 530)},
+  };
+  p.finish = [] {
+    for (HWND w : {f1, f3, f2})
+      if (w && IsWindowVisible(w)) PostMessageA(w, WM_CLOSE, 0, 0);
+  };
+  return p;
+}
+
+// The import's progress window, as the host shows it with ShowProgr while it takes the diagrams.
+Program ImportProgress() {
+  static DWORD thread = 0;
+  Program p;
+  p.name = "dbclimp-progress";
+  p.run = [] {
+    using Fn = void(__cdecl*)(int, int);
+    Fn fn = Export<Fn>("dbclimp.dll", "@ShowProgr$qii");
+    if (!fn) return;
+    thread = GetCurrentThreadId();
+    fn(0, 0);
+    fn(1, 60);
+    fn(2, 30);
+    fn(3, 10);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  geometry::Rules rules;
+  rules.centred = true;
+  p.windows = {{"dbclimp-progress", [] { return WaitClass("TForm4"); },
+                [](HWND w) { ShowWindow(w, SW_HIDE); }, rules}};
+  p.finish = [] {
+    while (!thread) Sleep(10);
+    PostThreadMessageA(thread, WM_QUIT, 0, 0);
+  };
+  return p;
+}
+
+// Runs a program and waits until it ends (at most `ms`); false when it did not start or end.
+bool RunProgram(std::string command, DWORD ms) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  bool ended = WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ended;
+}
+
+// The voice recorder shows one window: the sound format chooser (the system's), which comes
+// up when the host pokes DdeFormat. sndserv.exe runs as installed; the test's DDE client
+// (GEOMETRY_DDE_CLIENT, set by run.sh) plays the host.
+Program SoundRecorder() {
+  static PROCESS_INFORMATION server = {};
+  static std::string client;
+  Program p;
+  p.name = "sndserv";
+  p.run = [] {
+    char buf[MAX_PATH] = "";
+    GetEnvironmentVariableA("GEOMETRY_DDE_CLIENT", buf, sizeof buf);
+    client = std::string("\"") + buf + "\"";
+    std::string command = "\"" + g_dist + "sndserv.exe\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!buf[0] || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &server)) {
+      std::printf("FAILED sndserv: cannot start %s with the client \"%s\"\n", command.c_str(), buf);
+      ++g_failures;
+      server.dwProcessId = static_cast<DWORD>(-1);
+      return;
+    }
+    if (!RunProgram(client + " poke DdeFormat x", 120000)) {
+      std::printf("FAILED sndserv: the DdeFormat poke did not end\n");
+      ++g_failures;
+    }
+    // Until the watcher has closed the chooser and the program.
+    if (WaitForSingleObject(server.hProcess, 180000) != WAIT_OBJECT_0) {
+      std::printf("FAILED sndserv: the program did not end after DdeClose\n");
+      ++g_failures;
+      TerminateProcess(server.hProcess, 1);
+    }
+    CloseHandle(server.hThread);
+    CloseHandle(server.hProcess);
+  };
+  geometry::Rules chooser;
+  chooser.system_dialog = true;
+  chooser.centred = true;
+  p.windows = {{"sndserv-format-chooser",
+                []() -> HWND {
+                  while (server.dwProcessId == 0) Sleep(10);
+                  if (server.dwProcessId == static_cast<DWORD>(-1)) return nullptr;
+                  return WaitTop([](HWND w) { return ClassOf(w) == "#32770"; }, true, server.dwProcessId);
+                },
+                Cancel, chooser}};
+  p.finish = [] {
+    if (server.dwProcessId != static_cast<DWORD>(-1)) RunProgram(client + " poke DdeClose x", 120000);
+  };
   return p;
 }
 
@@ -328,6 +525,9 @@ std::vector<Program> Programs() {
                     "Copy EIF only\tCopy HTML only\tCopy LOG only"});
       },
       [] { return WaitCaption("TALVO Modeler"); }, form));
+  all.push_back(DatabaseImport());
+  all.push_back(ImportProgress());
+  all.push_back(SoundRecorder());
   return all;
 }
 
