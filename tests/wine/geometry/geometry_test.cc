@@ -294,6 +294,13 @@ Program DatabaseImport() {
     r.centred = true;
     return r;
   };
+  // A window that grew downwards to show its grid keeps its place.
+  auto grown = [](int w, int h) {
+    geometry::Rules r;
+    r.min_width = w;
+    r.min_height = h;
+    return r;
+  };
   Program p;
   p.name = "dbclimp";
   p.run = [] {
@@ -318,7 +325,7 @@ Program DatabaseImport() {
          click(f3, IDC_TableB);
          return f3;
        },
-       [click](HWND) { click(f3, IDC_TableB); }, sized(730, 500)},
+       [click](HWND) { click(f3, IDC_TableB); }, grown(730, 500)},
       {"dbclimp-mapping-classes",
        [select, click]() -> HWND {
          const struct { const char* table; int button; } picks[] = {
@@ -335,11 +342,13 @@ Program DatabaseImport() {
       {"dbclimp-mapping-tab3", tab(2), nullptr, sized(750, 350)},
       {"dbclimp-mapping-tab4", tab(3), nullptr, sized(750, 350)},
       {"dbclimp-mapping-grid",
-       [click]() -> HWND {
-         click(f1, IDC_TAB_SHOW(3));
+       [click, select, tab]() -> HWND {
+         // The attribute table, shown as the grid shows a table: with a field chosen.
+         if (!tab(1)() || !select(f1, IDC_TAB_LIST(1), "Attribute Name")) return nullptr;
+         click(f1, IDC_TAB_SHOW(1));
          return f1;
        },
-       [click](HWND) { click(f1, IDC_TAB_SHOW(3)); }, sized(750, 530)},
+       [click](HWND) { click(f1, IDC_TAB_SHOW(1)); }, grown(750, 530)},
   };
   p.finish = [] {
     for (HWND w : {f1, f3, f2})
