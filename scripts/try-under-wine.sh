@@ -59,7 +59,7 @@ export TRY_ROOT=$root TRY_TREE=$tree TRY_SHOT=$shot
 # Everything that runs Wine runs inside one wine-run.sh, so that on the route through qemu the
 # Wine server and the programs share the namespace in which 32-bit programs run.
 inside='
-  set -euo pipefail
+  set -euo pipefail; [ -z "${TRY_TRACE:-}" ] || set -x
   dist=$TRY_ROOT/build/$TRY_TREE/dist
   echo "try-under-wine: preparing a Wine prefix in $WINEPREFIX ..."
   "$TALVO_WINE" wineboot -i >/dev/null 2>&1 || true
@@ -91,11 +91,19 @@ inside='
   # The exporter, then the model as the host sends it.
   "$TALVO_WINE" "C:\\Program Files\\TALVO Modeler\\dodozed.exe" >/dev/null 2>&1 &
   cd "$c/TALVO/Tools"
-  timeout 300 "$TALVO_WINE" hostsim.exe copydata "C:\\TALVO\\Tools\\nordwind.capture" 120 2>/dev/null | tr -d "\r"
+  # A capture begins with a reset, so sending it again after a stalled try is harmless.
+  sent=
+  for attempt in 1 2 3; do
+    if timeout 150 "$TALVO_WINE" hostsim.exe copydata "C:\\TALVO\\Tools\\nordwind.capture" --wait 120 | tr -d "\r"; then
+      sent=1; break
+    fi
+    echo "try-under-wine: the host simulator did not get through (try $attempt of 3)"
+  done
+  [ -n "$sent" ] || { echo "try-under-wine: the model could not be sent to dodozed.exe" >&2; exit 1; }
   if [ -n "$TRY_SHOT" ]; then
     timeout 300 "$TALVO_WINE" winshot.exe window TMainForm press TMainForm "Export Model to HTML" \
       window "caption:Export to HTML" save "C:\\TALVO\\shot.png" close "caption:Export to HTML" \
-      2>&1 | tr -d "\r"
+      2>&1 | tr -d "\r" || { echo "try-under-wine: no pictures taken" >&2; exit 1; }
     cp "$c/TALVO/shot.png" "$TRY_SHOT"
     echo "try-under-wine: the main window and the export dialog: $TRY_SHOT"
     "$WINESERVER" -k || true
