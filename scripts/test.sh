@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each part says when it ended, in seconds since the start.
+trap 'echo "=== scripts/test.sh: $SECONDS s in all"' EXIT
 bash scripts/setup.sh
+echo "=== set-up done at $SECONDS s"
 source scripts/wine-env.sh
 
 jobs=$(nproc)
@@ -19,12 +22,15 @@ if [ "$TALVO_WINE_TREE" = win64 ]; then
   cmake --build --preset win64 -j "$jobs"
 fi
 
+echo "=== builds done at $SECONDS s"
 echo "=== native tests"
 ctest --preset native -j "$jobs"
 
+echo "=== native tests done at $SECONDS s"
 echo "=== fuzz runs (bounded)"
 bash scripts/fuzz.sh
 
+echo "=== fuzz runs done at $SECONDS s"
 echo "=== checks of the 32-bit Windows binaries"
 ctest --preset win32 -L static
 
@@ -36,6 +42,7 @@ source tests/wine/isolated.sh
 cleanup() {
   bash scripts/wine-run.sh "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
+  echo "=== scripts/test.sh: $SECONDS s in all"
 }
 trap cleanup EXIT
 bash scripts/wine-run.sh xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

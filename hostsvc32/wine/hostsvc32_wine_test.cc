@@ -3,6 +3,7 @@
 // happened on disk. A watcher thread finds the message boxes and the decision form by
 // caption, reads their texts and answers them through their controls.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,36 @@ BOOL CALLBACK FindButtonProc(HWND child, LPARAM lp) {
 
 std::set<HWND> g_handled;
 
+// The folder browser's tree selection, as the text of the selected item ("" when none).
+std::string SelectedTreeText(HWND browser) {
+  HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+  if (!tree) return "";
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return "";
+  char text[MAX_PATH] = {};
+  TVITEMA tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = sizeof text;
+  if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv))) return "";
+  return text;
+}
+
+// Selects a folder in the browser as a click would. Wine sometimes drops a selection asked
+// for while the browser is still filling its tree (more often on a busy machine), so the
+// request is repeated until the tree shows the folder's item.
+void SelectInBrowser(HWND browser, const std::string& path) {
+  const UINT kSetSelection = WM_USER + 102;  // BFFM_SETSELECTIONA
+  std::string name = path.substr(path.find_last_of('\\') + 1);
+  for (int i = 0; i < 200; ++i) {
+    if (i % 20 == 0) SendMessageA(browser, kSetSelection, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    if (lstrcmpiA(SelectedTreeText(browser).c_str(), name.c_str()) == 0) return;
+    Sleep(50);
+  }
+  std::printf("note: the folder browser did not select %s\n", path.c_str());
+}
+
 BOOL CALLBACK VisitTopLevel(HWND w, LPARAM) {
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
@@ -117,10 +148,7 @@ BOOL CALLBACK VisitTopLevel(HWND w, LPARAM) {
     if (!field) field = GetDlgItem(w, 0x480);
     if (field) SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(action.file_name.c_str()));
   }
-  if (!action.select.empty()) {
-    const UINT kSetSelection = WM_USER + 102;  // BFFM_SETSELECTIONA
-    SendMessageA(w, kSetSelection, TRUE, reinterpret_cast<LPARAM>(action.select.c_str()));
-  }
+  if (!action.select.empty()) SelectInBrowser(w, action.select);
   if (action.wait_for_ok) {
     HWND ok = GetDlgItem(w, IDOK);
     for (int i = 0; i < 200 && ok && !IsWindowEnabled(ok); ++i) Sleep(50);
