@@ -118,6 +118,21 @@ std::string ReplaceAllText(std::string_view s, std::string_view from, std::strin
   return out;
 }
 
+std::string StripMnemonic(std::string_view caption) {
+  std::string out;
+  out.reserve(caption.size());
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (i + 1 == caption.size()) break;  // a trailing marker marks nothing
+      ++i;
+    }
+    out.push_back(caption[i]);
+  }
+  return out;
+}
+
+std::string EscapeMnemonic(std::string_view text) { return ReplaceAll(text, "&", "&&"); }
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;

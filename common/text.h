@@ -34,6 +34,12 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 /// The same, matching `from` without regard to case.
 std::string ReplaceAllText(std::string_view s, std::string_view from, std::string_view to);
 
+/// A control's caption as it is shown: every "&" that marks the next letter as the keyboard
+/// mnemonic is dropped, "&&" shows as one "&".
+std::string StripMnemonic(std::string_view caption);
+/// A text for a caption that must show as it is: every "&" doubled, so none marks a mnemonic.
+std::string EscapeMnemonic(std::string_view text);
+
 /// Splits a text into lines at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 /// Joins lines, each followed by CR LF.

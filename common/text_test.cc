@@ -40,6 +40,19 @@ TEST(Text, Numbers) {
   for (const auto& c : cases) EXPECT_EQ(StrToIntDef(c.text, -1), c.want) << c.text;
 }
 
+TEST(Text, Mnemonics) {
+  const struct {
+    const char* caption;
+    const char* shown;
+  } cases[] = {
+      {"Sa&ve", "Save"}, {"&Close", "Close"}, {"Save && Exit", "Save & Exit"},
+      {"A&&&B", "A&B"},  {"End&", "End"},     {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripMnemonic(c.caption), c.shown) << c.caption;
+  for (const char* text : {"Save & Exit", "&&", "plain", "&"})
+    EXPECT_EQ(StripMnemonic(EscapeMnemonic(text)), text) << text;
+}
+
 TEST(Text, Paths) {
   EXPECT_EQ(ExtractFileName("C:\\m\\dgrs\\100200.html"), "100200.html");
   EXPECT_EQ(ExtractFilePath("C:\\m\\x.ini"), "C:\\m\\");

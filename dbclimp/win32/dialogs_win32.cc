@@ -80,6 +80,22 @@ void SyncSize(HWND w, int width, int height) {
     SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Puts a window without an owner in the middle of the work area of its monitor, at the size it
+// has now (the template's own centring happened at the template's size, not the window's).
+void CentreOnWorkArea(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTOPRIMARY), &mi)) return;
+  const RECT& work = mi.rcWork;
+  int width = r.right - r.left, height = r.bottom - r.top;
+  int x = work.left + ((work.right - work.left) - width) / 2;
+  int y = work.top + ((work.bottom - work.top) - height) / 2;
+  if (y < work.top) y = work.top;
+  SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The read-only grid: a virtual list view whose rows come from the table on demand.
 struct GridView {
   HWND list = nullptr;
@@ -324,6 +340,7 @@ struct Win32Ui::Impl {
     if (!w) return;
     SyncSize(w, width, height);
     if (visible && !Shown(w)) {
+      CentreOnWorkArea(w);
       ShowWindow(w, SW_SHOW);
       SetForegroundWindow(w);
     } else if (!visible && Shown(w)) {
@@ -426,6 +443,7 @@ struct Win32Ui::Impl {
         SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(m.position[i]), 0);
     }
     SyncSize(w, kProgressWidth, kProgressHeight);
+    if (m.visible && !Shown(w)) CentreOnWorkArea(w);
     Show(w, m.visible);
     // The import runs inside a click: paint now, without waiting for the message loop.
     if (m.visible) UpdateWindow(w);

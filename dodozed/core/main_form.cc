@@ -114,6 +114,7 @@ void MainForm::CopyData(uint32_t code, const void* data, size_t size) {
       data_.ModelData.Clear();
       // A new transmission brings its own presentations.
       data_.PresentationData.Clear();
+      model_text_ = "Receiving a model ...";
       SetButtons(false, false, false);
       ClearMemo();
       break;
@@ -128,6 +129,8 @@ void MainForm::CopyData(uint32_t code, const void* data, size_t size) {
       break;
     }
     case kMsgModelEnd:
+      model_text_ = "Model: " + (data_.ModelData.ModelName().empty() ? std::string("(no name)")
+                                                                      : data_.ModelData.ModelName());
       SetButtons(true, true, false);
       ShowStatus("model end", 3);
       ShowStatus("Model received. Ready for export ...", 9);

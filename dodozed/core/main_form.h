@@ -117,6 +117,10 @@ class MainForm {
   bool HtmlEnabled() const { return html_enabled_; }
   bool WordEnabled() const { return word_enabled_; }
   bool PowerPointEnabled() const { return ppt_enabled_; }
+  /// The line above the export buttons that tells which model the program holds: "No model
+  /// received yet.", "Receiving a model ..." after a reset, "Model: " and the model's name
+  /// once the end mark has arrived. Changes come with ButtonsChanged.
+  const std::string& ModelText() const { return model_text_; }
   /// Description lines being collected (between codes 14 and 16), or nullptr.
   const std::vector<std::string>* TextList() const { return text_list_.get(); }
   TDataModule1& Data() { return data_; }
@@ -148,6 +152,7 @@ class MainForm {
   bool html_enabled_ = false;
   bool word_enabled_ = false;
   bool ppt_enabled_ = false;
+  std::string model_text_ = "No model received yet.";
   bool debug_tab_ = false;
   std::unique_ptr<std::vector<std::string>> text_list_;
   std::function<void()> html_export_;

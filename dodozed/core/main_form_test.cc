@@ -87,6 +87,20 @@ TEST_F(MainFormTest, SecondTransmissionStartsAfresh) {
   EXPECT_EQ(data_.ModelData.HtmlFolder(), "C:\\m\\HTML");
 }
 
+TEST_F(MainFormTest, ModelTextNamesTheModelOnceItHasArrived) {
+  EXPECT_EQ(form_.ModelText(), "No model received yet.");
+  Send(kMsgReset);
+  EXPECT_EQ(form_.ModelText(), "Receiving a model ...");
+  Send(kMsgModelHeader, EncodeModelHeader({"C:\\m", "Nordwind Trading", "", ""}));
+  EXPECT_EQ(form_.ModelText(), "Receiving a model ...");  // not before the end mark
+  Send(kMsgModelEnd);
+  EXPECT_EQ(form_.ModelText(), "Model: Nordwind Trading");
+  Send(kMsgReset);
+  EXPECT_EQ(form_.ModelText(), "Receiving a model ...");
+  Send(kMsgModelEnd);  // a model without a header
+  EXPECT_EQ(form_.ModelText(), "Model: (no name)");
+}
+
 TEST_F(MainFormTest, DescriptionBlock) {
   struct Step {
     uint32_t code;

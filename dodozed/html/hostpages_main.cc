@@ -1,6 +1,6 @@
-// dodozed-hostpages CAPTURE DIR [--ext EXT] [--no-pictures]: writes the host's HTML folder of
-// the model in a capture (diagram pages with their GIF pictures in DIR/dgrs, presentation
-// pages in DIR), as the modeller writes it before it sends the model.
+// dodozed-hostpages CAPTURE DIR [--ext EXT] [--etc ETC] [--no-pictures]: writes the host's HTML
+// folder of the model in a capture (diagram pages with their GIF pictures in DIR/dgrs,
+// presentation pages in DIR), as the modeller writes it before it sends the model.
 #include <cstdio>
 #include <string>
 
@@ -14,13 +14,14 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: dodozed-hostpages CAPTURE DIR [--ext EXT] [--no-pictures]\n");
+    std::fprintf(stderr, "usage: dodozed-hostpages CAPTURE DIR [--ext EXT] [--etc ETC] [--no-pictures]\n");
     return 2;
   }
   talvo::html::HostPageOptions options;
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--ext" && i + 1 < argc) options.ext = argv[++i];
+    else if (a == "--etc" && i + 1 < argc) options.etc = argv[++i];
     else if (a == "--no-pictures") options.pictures = false;
   }
   dodozed::HeadlessExporter app;

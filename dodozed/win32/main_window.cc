@@ -1,6 +1,5 @@
-// dodozed.exe: the tray program that receives the host's model. The window's behaviour lives
-// in dodozed::MainForm; this file binds it to the Win32 controls of the resource script.
-#include <windows.h>
+#include "dodozed/win32/main_window.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -13,23 +12,38 @@
 #include "common/ini.h"
 #include "common/text.h"
 #include "common/win32/win32_util.h"
+#include "common/win32/window_layout.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/type_texts.h"
 #include "dodozed/html/win32/export_dialog.h"
 #include "dodozed/word/win32/word_dialog.h"
 #include "dodozed/win32/resource.h"
 
+namespace dodozed {
+
 namespace {
 
-using dodozed::MainForm;
-
 constexpr UINT kTrayMessage = WM_APP + 1;
+constexpr UINT kApplyFocus = WM_APP + 2;
 constexpr UINT kTrayId = 1;
 constexpr UINT_PTR kMemoTimer = 1;
-constexpr int kWindowWidth = 356;
-constexpr int kWindowHeight = 421;
+// The window is designed at 356 x 421 pixels with buttons of 300 x 60; a font that needs more
+// room makes both larger.
+constexpr int kMinWindowWidth = 356;
+constexpr int kMinWindowHeight = 421;
+constexpr int kBigButtonMinWidth = 300;
+constexpr int kBigButtonHeight = 60;
+constexpr int kBigButtonGap = 12;
+// A large button: padding, caption, gap, 32-pixel picture, padding.
+constexpr int kIconSize = 32;
+constexpr int kIconGap = 10;
+constexpr int kButtonPadding = 12;
+constexpr int kPageMargin = 10;  // inside the page, around its controls
+constexpr int kDebugButtonHeight = 25;
 
-const int kExportButtons[] = {IDC_BTN_HTML, IDC_BTN_WORD, IDC_BTN_POWERPOINT, IDC_BTN_CLOSE};
+const int kBigButtons[] = {IDC_BTN_HTML, IDC_BTN_WORD, IDC_BTN_POWERPOINT, IDC_BTN_CLOSE};
+const int kExportPage[] = {IDC_MODEL_TEXT, IDC_BTN_HTML, IDC_BTN_WORD, IDC_BTN_POWERPOINT, IDC_BTN_CLOSE};
+const int kDebugButtons[] = {IDC_BUTTON1, IDC_BUTTON4, IDC_BUTTON2, IDC_BUTTON3};
 const int kDebugControls[] = {IDC_BUTTON1, IDC_BUTTON4, IDC_BUTTON2, IDC_BUTTON3, IDC_MEMO1};
 
 std::string ResourceText(UINT id) {
@@ -38,9 +52,25 @@ std::string ResourceText(UINT id) {
   return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-class MainWindow : public dodozed::MainFormView {
+std::string ControlText(HWND c) {
+  char buf[256];
+  GetWindowTextA(c, buf, sizeof buf);
+  return buf;
+}
+
+class MainWindow : public MainFormView {
  public:
   MainWindow() : form_(data_, box_) {}
+  ~MainWindow() override {
+    // The dialogs first: they save their settings when they go.
+    ppt_dialog_.reset();
+    word_dialog_.reset();
+    html_dialog_.reset();
+    SetTypeTextMessageBox(nullptr);
+    if (big_font_) DeleteObject(big_font_);
+  }
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   bool Create(HINSTANCE instance) {
     instance_ = instance;
@@ -53,7 +83,7 @@ class MainWindow : public dodozed::MainFormView {
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "TMainForm";
-    if (!RegisterClassExA(&wc)) return false;
+    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     hwnd_ = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAINFORM), nullptr, &MainWindow::DialogProc,
                                reinterpret_cast<LPARAM>(this));
     return hwnd_ != nullptr;
@@ -97,9 +127,13 @@ class MainWindow : public dodozed::MainFormView {
   }
   void ButtonsChanged() override {
     FlushMemo();
+    bool was_ready = IsWindowEnabled(GetDlgItem(hwnd_, IDC_BTN_HTML)) || IsWindowEnabled(GetDlgItem(hwnd_, IDC_BTN_WORD));
     EnableWindow(GetDlgItem(hwnd_, IDC_BTN_HTML), form_.HtmlEnabled());
     EnableWindow(GetDlgItem(hwnd_, IDC_BTN_WORD), form_.WordEnabled());
     EnableWindow(GetDlgItem(hwnd_, IDC_BTN_POWERPOINT), form_.PowerPointEnabled());
+    SetDlgItemTextA(hwnd_, IDC_MODEL_TEXT, form_.ModelText().c_str());
+    // Once a model is there, Enter starts its export.
+    if (!was_ready && (form_.HtmlEnabled() || form_.WordEnabled())) FocusFirstExportButton();
   }
 
  private:
@@ -113,11 +147,16 @@ class MainWindow : public dodozed::MainFormView {
       self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
     }
     if (!self) return FALSE;
+    if (msg == WM_NCDESTROY) {
+      SetWindowLongPtrA(hwnd, DWLP_USER, 0);
+      delete self;  // the dialogs save their settings as they go
+      return FALSE;
+    }
     try {
       return self->Handle(msg, wp, lp);
     } catch (const std::exception& e) {
       // A failure inside a handler ends that handler only; the program goes on.
-      self->box_.Show(dodozed::kAppTitle, e.what(), talvo::kMbOk | talvo::kMbIconError);
+      self->box_.Show(kAppTitle, e.what(), talvo::kMbOk | talvo::kMbIconError);
       if (msg == WM_COPYDATA) SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
       return TRUE;
     }
@@ -135,7 +174,7 @@ class MainWindow : public dodozed::MainFormView {
         return TRUE;
       }
       case WM_COMMAND:
-        if (HIWORD(wp) == BN_CLICKED) {  // buttons and menu items (the memo also notifies)
+        if (HIWORD(wp) == BN_CLICKED) {  // buttons, menu items and the keys (the memo also notifies)
           Command(LOWORD(wp));
           FlushMemo();
         }
@@ -151,11 +190,26 @@ class MainWindow : public dodozed::MainFormView {
       case WM_DRAWITEM:
         DrawBigButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
+      case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lp) == GetDlgItem(hwnd_, IDC_MODEL_TEXT))
+          return reinterpret_cast<INT_PTR>(PageBackground(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp)));
+        return FALSE;
       case WM_SIZE:
         if (wp == SIZE_MINIMIZED) {
           ShowWindow(hwnd_, SW_HIDE);  // minimising hides the window into the tray
         } else {
           Layout();
+        }
+        return TRUE;
+      case WM_ACTIVATE:
+        // The focus that waited for the window to become active (see FocusFirstExportButton).
+        if (LOWORD(wp) != WA_INACTIVE && focus_pending_) PostMessageA(hwnd_, kApplyFocus, 0, 0);
+        return FALSE;  // the dialog manager restores the focus first
+      case kApplyFocus:
+        if (focus_pending_) {
+          focus_pending_ = false;
+          if (HWND target = FirstEnabledExportButton())
+            SendMessageA(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
         }
         return TRUE;
       case kTrayMessage:
@@ -168,7 +222,6 @@ class MainWindow : public dodozed::MainFormView {
       case WM_DESTROY: {
         NOTIFYICONDATAA nid = TrayData();
         Shell_NotifyIconA(NIM_DELETE, &nid);
-        if (big_font_) DeleteObject(big_font_);
         PostQuitMessage(0);
         return TRUE;
       }
@@ -185,9 +238,8 @@ class MainWindow : public dodozed::MainFormView {
 
   void Init() {
     box_.set_owner(hwnd_);
-    dodozed::SetTypeTextMessageBox(&box_);
+    SetTypeTextMessageBox(&box_);
     form_.SetView(this);
-    // The export dialogs plug in here (form_.SetHtmlExport, form_.SetWordExport).
     html_dialog_ = std::make_unique<talvo::html::HtmlExportDialog>(data_);
     form_.SetHtmlExport([this] { html_dialog_->ShowModal(hwnd_); });
     word_dialog_ = std::make_unique<talvo::word::WordExportDialog>(data_);
@@ -197,10 +249,12 @@ class MainWindow : public dodozed::MainFormView {
     std::string ini_path = talvo::ChangeFileExt(talvo::ModuleFileName(nullptr), ".ini");
     std::unique_ptr<talvo::IniFile> ini = talvo::OpenIniFile(ini_path);
     form_.LoadSettings(*ini);
-    SetWindowTextA(hwnd_, dodozed::kAppTitle);
+    SetWindowTextA(hwnd_, kAppTitle);
 
+    // The captions of the large buttons: bold, 15 pixels high.
     big_font_ = CreateFontA(-15, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Tahoma");
+    for (int id : kBigButtons) SendDlgItemMessageA(hwnd_, id, WM_SETFONT, reinterpret_cast<WPARAM>(big_font_), FALSE);
     SendDlgItemMessageA(hwnd_, IDC_MEMO1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
 
     HWND pages = GetDlgItem(hwnd_, IDC_PAGES);
@@ -225,12 +279,15 @@ class MainWindow : public dodozed::MainFormView {
     StatusTextChanged(form_.StatusText());
     ButtonsChanged();
 
-    // 356 x 421 pixels, centred on the screen.
-    RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + (work.right - work.left - kWindowWidth) / 2;
-    int y = work.top + (work.bottom - work.top - kWindowHeight) / 2;
-    SetWindowPos(hwnd_, nullptr, x, y, kWindowWidth, kWindowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // At least 356 x 421 pixels, more when the captions need it; centred on the screen.
+    Measure();
+    RECT need = {0, 0, content_.cx, content_.cy};
+    AdjustWindowRectEx(&need, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
+    int width = need.right - need.left, height = need.bottom - need.top;
+    SetWindowPos(hwnd_, nullptr, 0, 0, width > kMinWindowWidth ? width : kMinWindowWidth,
+                 height > kMinWindowHeight ? height : kMinWindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    talvo::CentreOnScreen(hwnd_, nullptr);
     Layout();
     ShowPage();
 
@@ -240,18 +297,41 @@ class MainWindow : public dodozed::MainFormView {
     Shell_NotifyIconA(NIM_ADD, &nid);
   }
 
-  NOTIFYICONDATAA TrayData() const {
-    NOTIFYICONDATAA nid = {};
-    nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
-    nid.hWnd = hwnd_;
-    nid.uID = kTrayId;
-    nid.uCallbackMessage = kTrayMessage;
-    nid.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(IDI_APP));
-    lstrcpynA(nid.szTip, dodozed::kAppTitle, sizeof nid.szTip);
-    return nid;
+  // The sizes the controls need in their fonts, and the client size that holds them.
+  void Measure() {
+    int caption = 0;
+    for (int id : kBigButtons) {
+      HWND b = GetDlgItem(hwnd_, id);
+      SIZE s = talvo::CaptionExtent(b, ControlText(b));
+      if (s.cx > caption) caption = s.cx;
+    }
+    big_width_ = kButtonPadding + caption + kIconGap + kIconSize + kButtonPadding;
+    if (big_width_ < kBigButtonMinWidth) big_width_ = kBigButtonMinWidth;
+    // Two lines for the model's name: the longest name the host sends still fits.
+    model_text_height_ = 2 * talvo::LineHeight(GetDlgItem(hwnd_, IDC_MODEL_TEXT)) + 2;
+    int debug = 0;
+    for (int id : kDebugButtons) {
+      HWND b = GetDlgItem(hwnd_, id);
+      SIZE s = talvo::CaptionExtent(b, ControlText(b));
+      if (s.cx + 16 > debug) debug = s.cx + 16;
+    }
+    debug_width_ = debug;
+
+    int page_w = big_width_ + 2 * kPageMargin;
+    int debug_row = 4 * debug_width_ + 3 * 4 + 8;
+    if (debug_row > page_w) page_w = debug_row;
+    int page_h = kPageMargin + model_text_height_ + 8 + 4 * kBigButtonHeight + 3 * kBigButtonGap + kPageMargin;
+    // The page control around the page, the status bar below it, 4 pixels of frame.
+    RECT tab = {0, 0, page_w, page_h};
+    SendDlgItemMessageA(hwnd_, IDC_PAGES, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&tab));
+    RECT bar;
+    GetWindowRect(GetDlgItem(hwnd_, IDC_STATUSBAR), &bar);
+    content_.cx = (tab.right - tab.left) + 8;
+    content_.cy = (tab.bottom - tab.top) + 8 + (bar.bottom - bar.top);
   }
 
   void Layout() {
+    if (big_width_ == 0) return;  // not measured yet
     RECT client;
     GetClientRect(hwnd_, &client);
     HWND bar = GetDlgItem(hwnd_, IDC_STATUSBAR);
@@ -265,23 +345,81 @@ class MainWindow : public dodozed::MainFormView {
     SendMessageA(pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
 
     int w = page.right - page.left;
-    int bx = page.left + (w - 300) / 2;
-    for (int i = 0; i < 4; ++i) {
-      MoveWindow(GetDlgItem(hwnd_, kExportButtons[i]), bx, page.top + 10 + i * 72, 300, 60, TRUE);
+    int bx = page.left + (w - big_width_) / 2;
+    int y = page.top + kPageMargin;
+    MoveWindow(GetDlgItem(hwnd_, IDC_MODEL_TEXT), bx, y, big_width_, model_text_height_, TRUE);
+    y += model_text_height_ + 8;
+    for (int id : kBigButtons) {
+      MoveWindow(GetDlgItem(hwnd_, id), bx, y, big_width_, kBigButtonHeight, TRUE);
+      y += kBigButtonHeight + kBigButtonGap;
     }
-    const int debug_buttons[] = {IDC_BUTTON1, IDC_BUTTON4, IDC_BUTTON2, IDC_BUTTON3};
     int dw = (w - 8 - 3 * 4) / 4;
+    if (dw < debug_width_) dw = debug_width_;
     for (int i = 0; i < 4; ++i) {
-      MoveWindow(GetDlgItem(hwnd_, debug_buttons[i]), page.left + 4 + i * (dw + 4), page.top + 4, dw, 25, TRUE);
+      MoveWindow(GetDlgItem(hwnd_, kDebugButtons[i]), page.left + 4 + i * (dw + 4), page.top + 4, dw,
+                 kDebugButtonHeight, TRUE);
     }
-    MoveWindow(GetDlgItem(hwnd_, IDC_MEMO1), page.left, page.top + 33, w, page.bottom - page.top - 33, TRUE);
+    int memo_top = page.top + 4 + kDebugButtonHeight + 4;
+    MoveWindow(GetDlgItem(hwnd_, IDC_MEMO1), page.left, memo_top, w, page.bottom - memo_top, TRUE);
   }
 
   void ShowPage() {
     int sel = static_cast<int>(SendDlgItemMessageA(hwnd_, IDC_PAGES, TCM_GETCURSEL, 0, 0));
     bool debug = sel == 1 && form_.DebugTabVisible();
-    for (int id : kExportButtons) ShowWindow(GetDlgItem(hwnd_, id), debug ? SW_HIDE : SW_SHOW);
+    for (int id : kExportPage) ShowWindow(GetDlgItem(hwnd_, id), debug ? SW_HIDE : SW_SHOW);
     for (int id : kDebugControls) ShowWindow(GetDlgItem(hwnd_, id), debug ? SW_SHOW : SW_HIDE);
+    // The focus never stays on a control of the page just hidden.
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus) && !IsWindowVisible(focus))
+      SendMessageA(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd_, IDC_PAGES)), TRUE);
+  }
+
+  // The label on the Export page shows the page's own background (which a theme may draw
+  // lighter than the window's): the page control paints itself into the label first.
+  HBRUSH PageBackground(HDC dc, HWND label) {
+    HWND pages = GetDlgItem(hwnd_, IDC_PAGES);
+    POINT origin = {0, 0};
+    MapWindowPoints(label, pages, &origin, 1);
+    POINT old;
+    OffsetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+    SendMessageA(pages, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
+
+  HWND FirstEnabledExportButton() const {
+    for (int id : {IDC_BTN_HTML, IDC_BTN_WORD, IDC_BTN_POWERPOINT}) {
+      HWND b = GetDlgItem(hwnd_, id);
+      if (IsWindowEnabled(b) && IsWindowVisible(b)) return b;
+    }
+    return nullptr;
+  }
+
+  // Moves the focus to the first enabled export button: at once when the window is active,
+  // otherwise when it next becomes active, so that a model arriving in the background does not
+  // pull the window in front of the host.
+  void FocusFirstExportButton() {
+    HWND target = FirstEnabledExportButton();
+    if (!target) return;
+    if (GetActiveWindow() == hwnd_) {
+      focus_pending_ = false;
+      SendMessageA(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    } else {
+      focus_pending_ = true;
+    }
+  }
+
+  NOTIFYICONDATAA TrayData() const {
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    nid.hWnd = hwnd_;
+    nid.uID = kTrayId;
+    nid.uCallbackMessage = kTrayMessage;
+    nid.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(IDI_APP));
+    lstrcpynA(nid.szTip, kAppTitle, sizeof nid.szTip);
+    return nid;
   }
 
   void Command(int id) {
@@ -299,6 +437,19 @@ class MainWindow : public dodozed::MainFormView {
       case IDC_BUTTON2: if (form_.DebugTabEnabled()) form_.Save(*fs); break;
       case IDC_BUTTON3: if (form_.DebugTabEnabled()) form_.DdictCsv(*fs); break;
       case IDM_RESTORE: ToggleWindow(); break;
+      case IDOK: {
+        // Enter: the focused button, as in any dialog (the large buttons are drawn by the
+        // program, so the dialog manager does not press them itself).
+        HWND focus = GetFocus();
+        int focus_id = focus && IsChild(hwnd_, focus) ? GetDlgCtrlID(focus) : 0;
+        for (int big : kBigButtons) {
+          if (focus_id == big && IsWindowEnabled(focus)) Command(big);
+        }
+        break;
+      }
+      case IDCANCEL:
+        ShowWindow(hwnd_, SW_HIDE);  // Esc puts the window away into the tray, as minimising does
+        break;
       default: break;
     }
   }
@@ -324,7 +475,7 @@ class MainWindow : public dodozed::MainFormView {
     DestroyMenu(menu);
   }
 
-  // The large buttons: bold caption with the picture to its right.
+  // The large buttons: bold caption (the button's font) with the picture to its right.
   void DrawBigButton(const DRAWITEMSTRUCT* di) {
     if (!di || di->CtlType != ODT_BUTTON) return;
     HDC dc = di->hDC;
@@ -334,24 +485,26 @@ class MainWindow : public dodozed::MainFormView {
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     char caption[128];
     GetWindowTextA(di->hwndItem, caption, sizeof caption);
-    HGDIOBJ old_font = SelectObject(dc, big_font_);
+    std::string shown = talvo::StripMnemonic(caption);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(di->hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ old_font = SelectObject(dc, font ? font : big_font_);
     SIZE ts;
-    GetTextExtentPoint32A(dc, caption, lstrlenA(caption), &ts);
+    GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &ts);
     int icon_id = di->CtlID == IDC_BTN_HTML ? IDI_HTML
                   : di->CtlID == IDC_BTN_WORD ? IDI_WORD
                   : di->CtlID == IDC_BTN_POWERPOINT ? IDI_PPT
                                                    : IDI_CLOSE;
-    // Caption and picture centred together; a caption too long for that starts at the left
-    // and ends before the picture.
-    int total = ts.cx + 10 + 32;
+    // Caption and picture centred together; the button is sized so that both fit.
+    int total = ts.cx + kIconGap + kIconSize;
     int width = r.right - r.left;
     int shift = pushed ? 1 : 0;
-    int x = total <= width - 16 ? r.left + (width - total) / 2 : r.left + 8;
-    int icon_x = total <= width - 16 ? x + ts.cx + 10 : r.right - 8 - 32;
+    int x = total <= width - 2 * kButtonPadding ? r.left + (width - total) / 2 : r.left + kButtonPadding;
+    int icon_x = total <= width - 2 * kButtonPadding ? x + ts.cx + kIconGap : r.right - kButtonPadding - kIconSize;
     int y = r.top + (r.bottom - r.top) / 2 + shift;
-    RECT tr = {x + shift, r.top + 2, icon_x - 4 + shift, r.bottom - 2 + shift};
+    RECT tr = {x + shift, r.top + 2, icon_x - 2 + shift, r.bottom - 2 + shift};
     SetBkMode(dc, TRANSPARENT);
     UINT format = DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS;
+    if (di->itemState & ODS_NOACCEL) format |= DT_HIDEPREFIX;
     if (disabled) {
       SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
       OffsetRect(&tr, 1, 1);
@@ -364,9 +517,9 @@ class MainWindow : public dodozed::MainFormView {
     DrawTextA(dc, caption, -1, &tr, format);
     SelectObject(dc, old_font);
     HICON icon = static_cast<HICON>(
-        LoadImageA(instance_, MAKEINTRESOURCEA(icon_id + (disabled ? IDI_OFF : 0)), IMAGE_ICON, 32, 32, 0));
+        LoadImageA(instance_, MAKEINTRESOURCEA(icon_id + (disabled ? IDI_OFF : 0)), IMAGE_ICON, kIconSize, kIconSize, 0));
     if (icon) {
-      DrawIconEx(dc, icon_x + shift, y - 16, icon, 32, 32, 0, nullptr, DI_NORMAL);
+      DrawIconEx(dc, icon_x + shift, y - kIconSize / 2, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
       DestroyIcon(icon);
     }
     if (di->itemState & ODS_FOCUS) {
@@ -381,40 +534,57 @@ class MainWindow : public dodozed::MainFormView {
   HFONT big_font_ = nullptr;
   std::string pending_;  // log lines not yet in the memo
   UINT taskbar_created_ = 0;
+  bool focus_pending_ = false;
+  int big_width_ = 0;
+  int debug_width_ = 0;
+  int model_text_height_ = 0;
+  SIZE content_ = {0, 0};
   talvo::Win32MessageBox box_;
-  dodozed::TDataModule1 data_;
+  TDataModule1 data_;
   MainForm form_;
   std::unique_ptr<talvo::html::HtmlExportDialog> html_dialog_;
   std::unique_ptr<talvo::word::WordExportDialog> word_dialog_;
   std::unique_ptr<talvo::word::PptExportDialog> ppt_dialog_;
 };
 
+// True for the windows whose keys the dialog manager handles: the main window and the
+// program's dialogs (modal dialogs run their own loop).
+bool IsDialogWindow(HWND w, HWND main) {
+  if (w == main) return true;
+  char cls[16] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  return lstrcmpA(cls, "#32770") == 0;
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+void StartProgram() {
   // Numbers are always written with a decimal point, whatever the system's settings say.
   std::setlocale(LC_NUMERIC, "C");
-  dodozed::LoadTypeTexts([](int id) { return ResourceText(static_cast<UINT>(id)); });
-
+  LoadTypeTexts([](int id) { return ResourceText(static_cast<UINT>(id)); });
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TAB_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
+}
 
-  static MainWindow window;
-  if (!window.Create(instance)) {
-    talvo::Win32MessageBox().Show(dodozed::kAppTitle,
-                                  "Cannot create the main window. " + talvo::SystemErrorText(GetLastError()),
-                                  talvo::kMbOk | talvo::kMbIconError);
-    return 1;
+HWND CreateMainWindow(HINSTANCE instance) {
+  auto* window = new MainWindow;
+  // A window that was created frees its object when it goes; one that never was, not.
+  if (!window->Create(instance)) {
+    delete window;
+    return nullptr;
   }
-  ShowWindow(window.hwnd(), show == SW_SHOWMINIMIZED || show == SW_MINIMIZE ? SW_SHOWNORMAL : show);
-  UpdateWindow(window.hwnd());
+  return window->hwnd();
+}
 
+int RunMessageLoop(HWND main) {
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    if (!IsDialogMessageA(window.hwnd(), &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root && IsWindow(main) && IsDialogWindow(root, main) && IsDialogMessageA(root, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
   }
-  return 0;
+  return static_cast<int>(msg.wParam);
 }
+
+}  // namespace dodozed

@@ -25,6 +25,7 @@
 #define IDC_BUTTON2 1022
 #define IDC_BUTTON3 1023
 #define IDC_MEMO1 1024
+#define IDC_MODEL_TEXT 1030
 
 // Tray menu.
 #define IDM_RESTORE 2001

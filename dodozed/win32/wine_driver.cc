@@ -3,6 +3,9 @@
 //   dodozed_wine_driver state     print the log memo, "status: ..." and "buttons: ..."
 //   dodozed_wine_driver debug     press DumpDict, Save, DdictCSV and ShowData; print the memo
 //   dodozed_wine_driver tray      toggle the window from the tray icon and the menu item
+//   dodozed_wine_driver keys      the keyboard, as the program's message loop sees it: the focus
+//                                 after the model, Tab, Enter, Esc and mnemonics, in the main
+//                                 window and in the export dialogs
 //   dodozed_wine_driver close     press Close and wait until the window is gone
 // Exit code 0 when the window behaved, 1 otherwise (the reason on standard error).
 #include <windows.h>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "dodozed/html/win32/export_dialog_res.h"
 #include "dodozed/win32/resource.h"
 
 namespace {
@@ -44,10 +48,101 @@ int Fail(const char* what) {
   return 1;
 }
 
+// The window that has the keyboard focus in the thread of `w`.
+HWND FocusOf(HWND w) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool WaitUntil(bool (*pred)(HWND, HWND), HWND a, HWND b, int ms = 10000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (pred(a, b)) return true;
+    Sleep(50);
+  }
+  return pred(a, b);
+}
+
+// A key as the keyboard sends it, posted to the window that has the focus: the program's
+// message loop must turn it into the dialog's action. A letter with `alt` is a mnemonic.
+void Key(HWND any, WPARAM key, bool alt = false) {
+  HWND to = FocusOf(any);
+  if (!to) to = any;
+  if (alt) {
+    PostMessageA(to, WM_SYSCHAR, key, 0x20000001);  // bit 29: with Alt
+  } else {
+    PostMessageA(to, WM_KEYDOWN, key, 1);
+    PostMessageA(to, WM_KEYUP, key, 0xC0000001);
+  }
+}
+
+// A visible dialog of the process of `main` with this caption.
+HWND WaitDialog(HWND main, const char* caption) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(main, &pid);
+  for (int waited = 0; waited < 20000; waited += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr) {
+      DWORD p = 0;
+      GetWindowThreadProcessId(w, &p);
+      if (p == pid && IsWindowVisible(w)) return w;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+bool Gone(HWND w, HWND) { return !IsWindow(w) || !IsWindowVisible(w); }
+bool HasFocus(HWND w, HWND control) { return FocusOf(w) == control; }
+// The window has the keyboard: a dialog once it is up, the main window once the dialog over it
+// has gone.
+bool Back(HWND w, HWND) {
+  HWND f = FocusOf(w);
+  return IsWindowEnabled(w) && f && (f == w || IsChild(w, f));
+}
+
+int Keys(HWND main) {
+  // A model arrived while the window may have been in the background: once it is active, the
+  // focus is on the first export button.
+  SetForegroundWindow(main);
+  if (!WaitUntil(HasFocus, main, GetDlgItem(main, IDC_BTN_HTML))) return Fail("the focus is not on \"Export Model to HTML\"");
+  std::printf("focus: html\n");
+  Key(main, VK_TAB);
+  if (!WaitUntil(HasFocus, main, GetDlgItem(main, IDC_BTN_WORD))) return Fail("Tab did not move to the next button");
+  std::printf("tab: word\n");
+  Key(main, VK_RETURN);
+  HWND word = WaitDialog(main, "Export to Word");
+  if (!word) return Fail("Enter on \"Export Model to MS Word\" opened no dialog");
+  std::printf("enter: Export to Word\n");
+  if (!WaitUntil(Back, word, nullptr)) return Fail("\"Export to Word\" has no focus");
+  Key(word, VK_ESCAPE);
+  if (!WaitUntil(Gone, word, nullptr)) return Fail("Esc did not close \"Export to Word\"");
+  std::printf("esc: closed\n");
+  if (!WaitUntil(Back, main, nullptr)) return Fail("the main window did not get the focus back");
+  Key(main, 'h', true);
+  HWND html = WaitDialog(main, "Export to HTML");
+  if (!html) return Fail("Alt+H opened no dialog");
+  std::printf("alt+h: Export to HTML\n");
+  if (!WaitUntil(Back, html, nullptr)) return Fail("\"Export to HTML\" has no focus");
+  Key(html, 't', true);
+  if (!WaitUntil(HasFocus, html, GetDlgItem(html, IDC_EDITMODELTITLE))) return Fail("Alt+T did not move to the title field");
+  std::printf("alt+t: title\n");
+  Key(html, VK_ESCAPE);
+  if (!WaitUntil(Gone, html, nullptr)) return Fail("Esc did not close \"Export to HTML\"");
+  if (!WaitUntil(Back, main, nullptr)) return Fail("the main window did not get the focus back");
+  Key(main, VK_ESCAPE);
+  if (!WaitUntil(Gone, main, nullptr)) return Fail("Esc did not put the main window into the tray");
+  std::printf("esc: in the tray\n");
+  SendMessageA(main, WM_APP + 1, 1, WM_LBUTTONUP);  // the tray icon brings it back
+  if (!IsWindowVisible(main)) return Fail("the tray icon did not bring the window back");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Fail("usage: dodozed_wine_driver wait|state|debug|tray|close");
+  if (argc != 2) return Fail("usage: dodozed_wine_driver wait|state|debug|tray|keys|close");
   std::string mode = argv[1];
   HWND main = FindMain(mode == "wait" ? 30000 : 2000);
   if (!main) return Fail("no window of class TMainForm");
@@ -88,6 +183,8 @@ int main(int argc, char** argv) {
     SendMessageA(main, tray_message, 1, WM_LBUTTONUP);
     if (!IsWindowVisible(main) || IsIconic(main)) return Fail("the tray did not restore the minimised window");
     std::printf("tray: ok\n");
+  } else if (mode == "keys") {
+    return Keys(main);
   } else if (mode == "close") {
     Press(main, IDC_BTN_CLOSE);
     for (int waited = 0; IsWindow(main) && waited < 10000; waited += 100) Sleep(100);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # dodozed.exe end to end under Wine: start it with the Debug page enabled, send the sample
-# capture with hostsim.exe, drive its controls, and compare what it shows and the files its
-# Debug buttons write (to drive C of the prefix) with what dodozed-cli gives for the same
-# capture. Needs the native build of the same source tree (build/native/bin).
+# capture with hostsim.exe, drive its controls and its keys, and compare what it shows and the
+# files its Debug buttons write (to drive C of the prefix) with what dodozed-cli gives for the
+# same capture. Needs the native build of the same source tree (build/native/bin).
 set -euo pipefail
 src=${TALVO_SOURCE_DIR:?}
 win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
@@ -57,6 +57,13 @@ grep -qx "buttons: html=0 word=0 ppt=0" <<<"$before" || fail "export buttons ena
 run "$hostsim" copydata "$(winpath "$capture")" || fail "hostsim"
 run "$driver" state >"$work/state.txt"
 diff -u "$work/native/replay.txt" "$work/state.txt" || fail "log, status or buttons differ from dodozed-cli"
+
+# The keyboard, through the program's own message loop.
+run "$driver" keys | tee "$work/keys.txt" || fail "keyboard"
+for line in "focus: html" "tab: word" "enter: Export to Word" "esc: closed" "alt+h: Export to HTML" \
+  "alt+t: title" "esc: in the tray"; do
+  grep -qxF "$line" "$work/keys.txt" || fail "keyboard: no \"$line\""
+done
 
 run "$driver" debug >"$work/showdata.txt"
 diff -u <(tr -d '\r' <"$work/native/showdata.txt") "$work/showdata.txt" || fail "ShowData differs"

@@ -444,6 +444,40 @@ bool Win32AudioDevices::SuggestPcm(const WaveFormat& format, WaveFormat* pcm) {
   return pcm->is_pcm() && pcm->block_align != 0;
 }
 
+namespace {
+
+// The chooser comes up where the system places it beside its owner, which is the program's
+// tiny window in the corner of the screen: it is moved to the middle of the work area as it
+// is activated the first time.
+HHOOK g_centre_hook = nullptr;
+
+LRESULT CALLBACK CentreChooser(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE) {
+    HWND w = reinterpret_cast<HWND>(wp);
+    char cls[16] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") == 0) {
+      RECT r;
+      GetWindowRect(w, &r);
+      MONITORINFO mi = {};
+      mi.cbSize = sizeof mi;
+      if (GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTOPRIMARY), &mi)) {
+        const RECT& work = mi.rcWork;
+        int x = work.left + ((work.right - work.left) - (r.right - r.left)) / 2;
+        int y = work.top + ((work.bottom - work.top) - (r.bottom - r.top)) / 2;
+        SetWindowPos(w, nullptr, x, y < work.top ? work.top : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      HHOOK hook = g_centre_hook;
+      g_centre_hook = nullptr;
+      UnhookWindowsHookEx(hook);
+      return CallNextHookEx(nullptr, code, wp, lp);
+    }
+  }
+  return CallNextHookEx(g_centre_hook, code, wp, lp);
+}
+
+}  // namespace
+
 bool ChooseFormatDialog(HWND owner, const std::string& title, WaveFormat* format) {
   DWORD max_size = 0;
   if (acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &max_size) != MMSYSERR_NOERROR || max_size < 64) max_size = 64;
@@ -458,7 +492,13 @@ bool ChooseFormatDialog(HWND owner, const std::string& title, WaveFormat* format
   c.pwfx = reinterpret_cast<WAVEFORMATEX*>(buf.data());
   c.cbwfx = max_size;
   c.pszTitle = title.c_str();
-  if (acmFormatChooseA(&c) != MMSYSERR_NOERROR) return false;
+  g_centre_hook = SetWindowsHookExA(WH_CBT, CentreChooser, nullptr, GetCurrentThreadId());
+  MMRESULT chosen_ok = acmFormatChooseA(&c);
+  if (g_centre_hook) {
+    UnhookWindowsHookEx(g_centre_hook);
+    g_centre_hook = nullptr;
+  }
+  if (chosen_ok != MMSYSERR_NOERROR) return false;
   WaveFormat chosen = FromBytes(buf.data(), max_size);
   if (chosen.tag == 0 || chosen.block_align == 0) return false;
   *format = chosen;

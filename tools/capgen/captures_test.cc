@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/filesystem.h"
+#include "common/text.h"
 #include "dodozed/core/capture.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/replay.h"
@@ -58,6 +59,9 @@ TEST(CapturesTest, SampleModelArrivesWhole) {
   EXPECT_EQ(dd.GetNameByISN(5301), "Sales");
   EXPECT_EQ(dd.Names(dd.FindName(5501)).NumRefs, 4);
   EXPECT_EQ(dd.Names(dd.FindName(5501)).EntryCount, 3);  // two occurrences in one diagram merge
+  // Sorted by name as a host sends them, so the by-name pages get one heading per letter.
+  for (int32_t i = 2; i <= dd.NameCount(); ++i)
+    EXPECT_LE(talvo::CompareText(dd.Names(i - 1).Name, dd.Names(i).Name), 0) << dd.Names(i).Name;
 }
 
 TEST(CapturesTest, SyntheticModelHasTheAskedSize) {

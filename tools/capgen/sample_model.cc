@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "captures.h"
+#include "common/text.h"
 #include "dodozed/core/capture.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/records.h"
@@ -192,7 +195,16 @@ std::string SampleCapture() {
   msg(dodozed::kMsgReset);
   msg(dodozed::kMsgModelStart);
   msg(dodozed::kMsgNamesStart, dodozed::EncodeNamesHeader(static_cast<int32_t>(Names().size())));
-  for (const SampleName& n : Names()) {
+  // A host sends its names sorted by name, without regard to letter case (the dictionary pages
+  // group them by their first letter as they arrive).
+  std::vector<const SampleName*> sorted;
+  for (const SampleName& n : Names()) sorted.push_back(&n);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const SampleName* a, const SampleName* b) {
+    int c = talvo::CompareText(a->text, b->text);
+    return c != 0 ? c < 0 : std::string(a->text) < b->text;
+  });
+  for (const SampleName* name : sorted) {
+    const SampleName& n = *name;
     msg(dodozed::kMsgNamesRow, dodozed::EncodeNameRecord({n.isn, n.text}));
     for (const Occurrence& o : n.occurrences) {
       dodozed::DefRefRecord r;

@@ -22,10 +22,12 @@ constexpr uint16_t kRectangle = 0x041B;
 constexpr uint16_t kMoveTo = 0x0214;
 constexpr uint16_t kLineTo = 0x0213;
 constexpr uint16_t kTextOut = 0x0521;
+constexpr uint16_t kPolygon = 0x0324;
 
-// Object slots: the pen, the frame's brush and the two fonts stay; a box's brush comes and
-// goes in the next slot.
-constexpr uint16_t kPenSlot = 0, kWhiteBrushSlot = 1, kTitleFontSlot = 2, kLabelFontSlot = 3, kBoxBrushSlot = 4;
+// Object slots: the pen, the frame's brush, the two fonts and the arrow heads' brush stay; a
+// box's brush comes and goes in the next slot (six objects at most).
+constexpr uint16_t kPenSlot = 0, kWhiteBrushSlot = 1, kTitleFontSlot = 2, kLabelFontSlot = 3, kInkBrushSlot = 4,
+                   kBoxBrushSlot = 5;
 
 uint16_t W(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
 uint16_t Lo(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
@@ -51,6 +53,7 @@ Metafile::Metafile(int width, int height) : width_(width), height_(height) {
   Record(kSelectObject, {kWhiteBrushSlot});
   Font(kTitleHeight, true);
   Font(kLabelHeight, false);
+  Record(kCreateBrush, {0, Lo(Rgb(40, 40, 40)), Hi(Rgb(40, 40, 40)), 0});  // arrow heads
 }
 
 void Metafile::Font(int height, bool bold) {
@@ -89,6 +92,12 @@ void Metafile::Line(int x1, int y1, int x2, int y2) {
   Record(kLineTo, {W(y2), W(x2)});
 }
 
+void Metafile::Triangle(int x1, int y1, int x2, int y2, int x3, int y3) {
+  Record(kSelectObject, {kInkBrushSlot});
+  Record(kPolygon, {3, W(x1), W(y1), W(x2), W(y2), W(x3), W(y3)});
+  Record(kSelectObject, {kWhiteBrushSlot});
+}
+
 void Metafile::Text(int x, int y, const std::string& text, bool title) {
   Record(kSelectObject, {title ? kTitleFontSlot : kLabelFontSlot});
   std::string s = text.substr(0, 200);
@@ -115,36 +124,55 @@ std::string Metafile::Bytes() const {
   placeable.push_back(sum);
   for (uint16_t v : placeable) Put16(&out, v);
   std::vector<uint16_t> header = {
-      1, 9, 0x0300, Lo(words), Hi(words), 5, Lo(std::max<uint32_t>(max_record_, 3)), Hi(max_record_), 0};
+      1, 9, 0x0300, Lo(words), Hi(words), 6, Lo(std::max<uint32_t>(max_record_, 3)), Hi(max_record_), 0};
   for (uint16_t v : header) Put16(&out, v);
   for (uint16_t v : body) Put16(&out, v);
   return out;
 }
 
-std::string DiagramPicture(const std::string& title, const std::vector<std::string>& labels, uint32_t fill) {
-  // 6 x 4 inches; up to three boxes a row.
+std::string DiagramPicture(const std::string& title, const std::vector<Box>& boxes) {
+  // 6 x 4 inches; up to three boxes a row, the rows walked in a snake so that each arrow is
+  // short.
   const int width = 8640, height = 5760, margin = 240;
   Metafile m(width, height);
   m.Box(margin / 2, margin / 2, width - margin / 2, height - margin / 2, Rgb(255, 255, 255));
   m.Text(margin, margin, title, true);
-  const size_t shown = std::min<size_t>(labels.size(), 9);
+  const size_t shown = std::min<size_t>(boxes.size(), 9);
   const int box_w = 2400, box_h = 900, gap_x = (width - 2 * margin - 3 * box_w) / 2, top = 840;
-  int prev_x = -1, prev_y = -1;
-  for (size_t i = 0; i < shown; ++i) {
-    int col = static_cast<int>(i % 3), row = static_cast<int>(i / 3);
-    int x = margin + col * (box_w + gap_x), y = top + row * (box_h + 600);
-    if (prev_x >= 0) m.Line(prev_x, prev_y, x + box_w / 2, y + box_h / 2);
-    prev_x = x + box_w / 2;
-    prev_y = y + box_h / 2;
+  auto place = [&](size_t i, int* x, int* y) {
+    int row = static_cast<int>(i / 3), col = static_cast<int>(i % 3);
+    if (row % 2 == 1) col = 2 - col;
+    *x = margin + col * (box_w + gap_x);
+    *y = top + row * (box_h + 600);
+  };
+  for (size_t i = 1; i < shown; ++i) {
+    int ax, ay, bx, by;
+    place(i - 1, &ax, &ay);
+    place(i, &bx, &by);
+    int x1 = ax + box_w / 2, y1 = ay + box_h / 2;
+    // The arrow ends where it meets the next box: at its side in a row, its top in a column.
+    int x2, y2;
+    if (by == ay) {
+      x2 = bx > ax ? bx : bx + box_w;
+      y2 = y1;
+      m.Line(x1, y1, x2, y2);
+      int back = bx > ax ? -120 : 120;
+      m.Triangle(x2, y2, x2 + back, y2 - 60, x2 + back, y2 + 60);
+    } else {
+      x2 = x1;
+      y2 = by;
+      m.Line(x1, y1, x2, y2);
+      m.Triangle(x2, y2, x2 - 60, y2 - 120, x2 + 60, y2 - 120);
+    }
   }
   for (size_t i = 0; i < shown; ++i) {
-    int col = static_cast<int>(i % 3), row = static_cast<int>(i / 3);
-    int x = margin + col * (box_w + gap_x), y = top + row * (box_h + 600);
-    m.Box(x, y, x + box_w, y + box_h, fill);
-    m.Text(x + 80, y + (box_h - Metafile::kLabelHeight) / 2, labels[i].substr(0, 28), false);
+    int x, y;
+    place(i, &x, &y);
+    m.Box(x, y, x + box_w, y + box_h, boxes[i].fill);
+    m.Text(x + 80, y + (box_h - Metafile::kLabelHeight) / 2, boxes[i].label.substr(0, 28), false);
   }
-  if (labels.size() > shown)
-    m.Text(margin, height - 2 * margin, "(" + std::to_string(labels.size() - shown) + " more)", false);
+  if (boxes.size() > shown)
+    m.Text(margin, height - 2 * margin, "+" + std::to_string(boxes.size() - shown) + " more", false);
   return m.Bytes();
 }
 

@@ -22,6 +22,8 @@ class Metafile {
   /// A framed box filled with `fill`.
   void Box(int left, int top, int right, int bottom, uint32_t fill);
   void Line(int x1, int y1, int x2, int y2);
+  /// A filled triangle (the head of an arrow), in the pen's colour.
+  void Triangle(int x1, int y1, int x2, int y2, int x3, int y3);
   /// 8-bit text with its top left corner at (x, y), in the title or the label font.
   void Text(int x, int y, const std::string& text, bool title);
 
@@ -40,8 +42,14 @@ class Metafile {
   uint32_t max_record_ = 0;
 };
 
-/// A diagram-like picture: a frame with the title, and one box per label in a grid, each
-/// joined to the next by a line.
-std::string DiagramPicture(const std::string& title, const std::vector<std::string>& labels, uint32_t fill);
+/// One box of a picture: its label and its fill colour.
+struct Box {
+  std::string label;
+  uint32_t fill;
+};
+
+/// A diagram-like picture: a frame with the title, and one box per object in a grid (up to
+/// nine, the rest counted), each joined to the next by an arrow.
+std::string DiagramPicture(const std::string& title, const std::vector<Box>& boxes);
 
 }  // namespace wmfgen

@@ -13,6 +13,7 @@
 #include "common/format.h"
 #include "common/text.h"
 #include "common/win32/win32_util.h"
+#include "common/win32/window_layout.h"
 #include "utilx32/file_dialogs.h"
 #include "utilx32/file_functions.h"
 #include "utilx32/gif_decoder.h"
@@ -221,7 +222,11 @@ class Win32FileDialog : public FileDialogPort {
       ofn.lpfnHook = PictureDialogHook;
       ofn.lCustData = reinterpret_cast<LPARAM>(&picture);
     }
+    // Without an active window the dialog has no owner: it opens centred on the screen.
+    std::unique_ptr<CentreNextWindow> centre;
+    if (!ofn.hwndOwner) centre = std::make_unique<CentreNextWindow>();
     BOOL ok = s.kind == FileDialogKind::kSave ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    centre.reset();
     if (!ok) {
       DWORD err = CommDlgExtendedError();
       if (err) return Status::Error(CommonDialogErrorText(err));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/window_layout.h"
 #include "utilx32/folder_dialogs.h"
 
 namespace talvo {
@@ -75,6 +76,8 @@ int CALLBACK BrowseCallback(HWND dlg, UINT msg, LPARAM lparam, LPARAM data) {
   switch (msg) {
     case BFFM_INITIALIZED:
       Subclass(dlg, state);
+      // A browser without an owner opens centred on the screen, not in a corner.
+      if (!GetWindow(dlg, GW_OWNER)) CentreOnScreen(dlg, ActiveWindowNear(dlg));
       if (!model.initial_folder().empty()) {
         state->selecting_initial = true;
         if (LPITEMIDLIST pidl = ParseFolder(model.initial_folder())) {

@@ -6,6 +6,7 @@
 
 #include "common/ini.h"
 #include "common/win32/win32_util.h"
+#include "common/win32/window_layout.h"
 #include "utilx32/file_dialogs.h"
 #include "utilx32/html_export_dialog.h"
 #include "utilx32/win32/resource.h"
@@ -17,18 +18,31 @@ namespace {
 const int kCheckBoxIds[THtmlExportForm::kFlagCount] = {
     IDC_CB_EXPORT_GLO, IDC_CB_EXPORT_STE, IDC_CB_EXPORT_TAG,     IDC_CB_USE_CATALOG,
     IDC_CB_NAVIG_DICT, IDC_CB_NAVIG_TD,   IDC_CB_NAVIG_ORG_NAMES};
-const int kClientWidth = 349, kClientHeight = 362;
+// The form's designed client size; a font that needs more room makes it larger.
+const int kMinClientWidth = 349, kMinClientHeight = 362;
 
-// Gives the form its client size in pixels and centres it on the screen.
+// Gives the form at least its designed client size, keeps the button panel at the bottom, and
+// centres the form on the screen.
 void SizeAndCentre(HWND dlg) {
-  RECT r = {0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(dlg, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrA(dlg, GWL_EXSTYLE)));
-  int w = r.right - r.left, h = r.bottom - r.top;
-  RECT work;
-  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SetWindowPos(dlg, nullptr, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, w,
-               h, SWP_NOZORDER | SWP_NOACTIVATE);
+  GrowClientTo(dlg, kMinClientWidth, kMinClientHeight);
+  RECT client;
+  GetClientRect(dlg, &client);
+  HWND panel = GetDlgItem(dlg, IDC_PANEL1);
+  RECT pr;
+  GetWindowRect(panel, &pr);
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&pr), 2);
+  int dy = client.bottom - pr.bottom;
+  if (dy > 0 || pr.right < client.right) {
+    MoveWindow(panel, 0, pr.top + dy, client.right, pr.bottom - pr.top, TRUE);
+    for (int id : {IDOK, IDCANCEL}) {
+      HWND b = GetDlgItem(dlg, id);
+      RECT br;
+      GetWindowRect(b, &br);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&br), 2);
+      MoveWindow(b, br.left, br.top + dy, br.right - br.left, br.bottom - br.top, TRUE);
+    }
+  }
+  CentreOnScreen(dlg, GetWindow(dlg, GW_OWNER) ? GetWindow(dlg, GW_OWNER) : ActiveWindowNear(dlg));
 }
 
 std::string ControlText(HWND dlg, int id) {

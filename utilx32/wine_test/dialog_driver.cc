@@ -2,6 +2,8 @@
 
 #include "utilx32/wine_test/dialog_driver.h"
 
+#include "common/text.h"
+
 #include <cstdlib>
 #include <thread>
 
@@ -52,7 +54,8 @@ std::vector<HWND> Descendants(HWND parent) {
 HWND FindChild(HWND parent, const std::string& cls, const std::string& text) {
   for (HWND w : Descendants(parent)) {
     if (!cls.empty() && ClassName(w) != cls) continue;
-    if (!text.empty() && WindowText(w) != text) continue;
+    // A caption matches as it is shown, without its mnemonic marker.
+    if (!text.empty() && WindowText(w) != text && talvo::StripMnemonic(WindowText(w)) != text) continue;
     return w;
   }
   return nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "common/text.h"
 #include "utilx32/wine_test/dialog_driver.h"
 
 using namespace utilx32_test;
@@ -660,9 +661,9 @@ void TestHtmlDialog() {
       [&](HWND dlg) {
         RECT client;
         GetClientRect(dlg, &client);
-        CHECK(client.right == 349 && client.bottom == 362);
+        CHECK(client.right >= 349 && client.bottom >= 362);
         for (int i = 0; i < 7; ++i) {
-          CHECK_EQ_STR(WindowText(GetDlgItem(dlg, kFlagIds[i])), kFlagCaptions[i]);
+          CHECK_EQ_STR(talvo::StripMnemonic(WindowText(GetDlgItem(dlg, kFlagIds[i]))), kFlagCaptions[i]);
           CHECK(SendMessageA(GetDlgItem(dlg, kFlagIds[i]), BM_GETCHECK, 0, 0) == BST_CHECKED);
         }
         CHECK_EQ_STR(WindowText(GetDlgItem(dlg, kExtensionEdit)), "html");

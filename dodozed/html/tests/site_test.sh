@@ -3,7 +3,8 @@
 # model and an empty one are exported with dodozed-cli; every link of every page must lead to
 # a file of the site (sitecheck); headless Chromium must build one tree node per diagram in
 # the full tree and one per diagram except task details in the short tree, with no script
-# error. Screenshots of the front page and of a diagram page are kept in the output folder.
+# error, and the keyboard must reach and turn its fold toggles. Screenshots of the front page,
+# a diagram page and a presentation page are kept in the output folder.
 # The sample cut before its end mark is refused, and an export into a full disk ends in an
 # error, not in "Export finished".
 # Usage: site_test.sh BIN_DIR SOURCE_DIR OUT_DIR
@@ -52,11 +53,21 @@ check_trees() {  # site
 # The sample model.
 export_site sample "$src/dodozed/samples/nordwind.capture"
 check_trees "$out/sample"
+
+# The tree's fold toggles from the keyboard: a copy of the full tree page with a checking script.
+cp "$src/dodozed/html/tests/tree_keys.js" "$out/sample/etc/"
+sed 's#</body>#<script src="tree_keys.js"></script></body>#' "$out/sample/etc/treefull.html" \
+  >"$out/sample/etc/treefull-keys.html"
+keys=$(chrome --dump-dom "file://$out/sample/etc/treefull-keys.html" | grep -o 'data-keys="[^"]*"' || true)
+[[ "$keys" == 'data-keys="ok '* ]] || fail "tree toggles and the keyboard: ${keys:-no verdict}"
+echo "sample treefull: keyboard ${keys#data-keys=}"
 chrome --screenshot="$out/sample-front.png" "file://$out/sample/index.html"
 chrome --screenshot="$out/sample-starthere.png" "file://$out/sample/starthere.html"
 page=$(ls "$out/sample/dgrs/" | grep -m1 '\.html$')
 chrome --screenshot="$out/sample-diagram.png" "file://$out/sample/dgrs/$page"
-for shot in sample-front sample-starthere sample-diagram; do
+presentation=$(ls "$out/sample/" | grep -m1 -v -e '^index\.' -e '^starthere\.' -e '^dgrs$' -e '^etc$')
+chrome --screenshot="$out/sample-presentation.png" "file://$out/sample/$presentation"
+for shot in sample-front sample-starthere sample-diagram sample-presentation; do
   [ -s "$out/$shot.png" ] || fail "no screenshot $shot"
 done
 

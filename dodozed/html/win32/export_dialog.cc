@@ -13,6 +13,7 @@
 #include "common/path.h"
 #include "common/text.h"
 #include "common/win32/win32_util.h"
+#include "common/win32/window_layout.h"
 #include "dodozed/html/export_form.h"
 #include "dodozed/html/win32/export_dialog_res.h"
 
@@ -20,8 +21,9 @@ namespace talvo::html {
 
 namespace {
 
-constexpr int kDialogWidth = 550;
-constexpr int kDialogHeight = 276;
+// The form's designed size; a font that needs more room makes it larger.
+constexpr int kMinDialogWidth = 550;
+constexpr int kMinDialogHeight = 276;
 
 // The shell's copy: one operation for the whole pattern, no confirmations, folders created.
 class ShellCopier : public FolderCopier {
@@ -134,10 +136,9 @@ struct HtmlExportDialog::Impl {
     bold = CreateFontIndirectA(&lf);
     for (int id : {IDC_TEXTMODELNAME, IDC_TEXTMODELPATH, IDC_BTNSTARTHTMLEXPORT, IDCANCEL})
       SendDlgItemMessageA(hwnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(bold), TRUE);
-    // 550 x 276 pixels, centred on the screen.
-    int x = (GetSystemMetrics(SM_CXSCREEN) - kDialogWidth) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - kDialogHeight) / 2;
-    SetWindowPos(hwnd, nullptr, x, y, kDialogWidth, kDialogHeight, SWP_NOZORDER);
+    // The template's size in its font, at least the designed size, centred on the screen.
+    GrowWindowTo(hwnd, kMinDialogWidth, kMinDialogHeight);
+    CentreOnScreen(hwnd, GetParent(hwnd));
     form.FormShow();
     SetDlgItemTextA(hwnd, IDC_TEXTMODELNAME, form.textModelName.c_str());
     SetDlgItemTextA(hwnd, IDC_TEXTMODELPATH, form.textModelPath.c_str());

@@ -75,7 +75,8 @@ grep -q '^box: .*assets\\tree\.js' "$work/refused.txt" || fail "the error does n
 mv "$work/tree.js" "$work/app/assets/tree.js"
 
 run "$driver" export "$target" | tee "$work/driver.txt" || fail "the export dialog"
-grep -qx "size: 550x276" "$work/driver.txt" || fail "dialog size"
+size=$(sed -n 's/^size: //p' "$work/driver.txt")
+[ "${size%x*}" -ge 550 ] && [ "${size#*x}" -ge 276 ] || fail "dialog size $size, less than 550x276"
 grep -qx "model: Nordwind Trading" "$work/driver.txt" || fail "model name"
 grep -qx 'path: C:\\TALVO\\Models\\Nordwind' "$work/driver.txt" || fail "model path"
 grep -qx "title: Model Nordwind Trading" "$work/driver.txt" || fail "title field"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "dodozed/win32/resource.h"
 #include "dodozed/word/win32/word_dialog_res.h"
 
@@ -34,6 +35,9 @@ std::string Text(HWND w) {
   s.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return s;
 }
+
+// A control's caption as it is shown (the mnemonic markers dropped).
+std::string Shown(HWND w) { return talvo::StripMnemonic(Text(w)); }
 
 std::string ClassOf(HWND w) {
   char buf[64] = {};
@@ -117,16 +121,16 @@ HWND OpenWordDialog(HWND main, DWORD pid) {
 void PrintDialog(HWND dlg) {
   std::printf("caption: %s\n", Text(dlg).c_str());
   std::printf("group: %s\n", Text(GetDlgItem(dlg, IDC_RADIOGROUP1)).c_str());
-  std::printf("items: %s | %s\n", Text(GetDlgItem(dlg, IDC_RADIO_NEW)).c_str(),
-              Text(GetDlgItem(dlg, IDC_RADIO_EXISTING)).c_str());
+  std::printf("items: %s | %s\n", Shown(GetDlgItem(dlg, IDC_RADIO_NEW)).c_str(),
+              Shown(GetDlgItem(dlg, IDC_RADIO_EXISTING)).c_str());
   std::printf("item: %d\n",
               SendMessageA(GetDlgItem(dlg, IDC_RADIO_EXISTING), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
   std::printf("path: %s\n", Text(GetDlgItem(dlg, IDC_EDITWORDDOCPATH)).c_str());
   std::printf("path enabled: %d\n", IsWindowEnabled(GetDlgItem(dlg, IDC_EDITWORDDOCPATH)) ? 1 : 0);
-  std::printf("select: %s %d\n", Text(GetDlgItem(dlg, IDC_BTNSELECTWORDDOC)).c_str(),
+  std::printf("select: %s %d\n", Shown(GetDlgItem(dlg, IDC_BTNSELECTWORDDOC)).c_str(),
               IsWindowEnabled(GetDlgItem(dlg, IDC_BTNSELECTWORDDOC)) ? 1 : 0);
-  std::printf("buttons: %s | %s\n", Text(GetDlgItem(dlg, IDC_BTNSTARTWORDEXPORT)).c_str(),
-              Text(GetDlgItem(dlg, IDC_BTNCLOSE)).c_str());
+  std::printf("buttons: %s | %s\n", Shown(GetDlgItem(dlg, IDC_BTNSTARTWORDEXPORT)).c_str(),
+              Shown(GetDlgItem(dlg, IDC_BTNCLOSE)).c_str());
   std::printf("status: %s\n", Text(GetDlgItem(dlg, IDC_STATUSBAR1)).c_str());
 }
 

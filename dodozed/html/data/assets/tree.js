@@ -7,7 +7,8 @@
  *   objTree.buildDOM();   // on load: draws the tree into the page body
  *
  * Texts may hold simple markup (<b>, &nbsp;). Nodes with children fold and unfold with a
- * click on their toggle; the first level starts unfolded.
+ * click on their toggle, or from the keyboard: Tab reaches each toggle, Enter or Space turns
+ * it. The first level starts unfolded.
  */
 
 /* A script error anywhere on the page is recorded on the document element, so that a
@@ -45,11 +46,20 @@ jsTreeNode.prototype.buildDOM = function (depth) {
   toggle.className = "tree-toggle";
   if (this.children.length) {
     toggle.setAttribute("role", "button");
+    toggle.setAttribute("tabindex", "0");
     toggle.title = "Fold or unfold";
-    toggle.onclick = function () {
-      li.className = li.className.indexOf("tree-closed") >= 0
-        ? li.className.replace(" tree-closed", "")
-        : li.className + " tree-closed";
+    var turn = function () {
+      var closed = li.className.indexOf("tree-closed") >= 0;
+      li.className = closed ? li.className.replace(" tree-closed", "") : li.className + " tree-closed";
+      toggle.setAttribute("aria-expanded", closed ? "true" : "false");
+    };
+    toggle.setAttribute("aria-expanded", li.className.indexOf("tree-closed") >= 0 ? "false" : "true");
+    toggle.onclick = turn;
+    toggle.onkeydown = function (e) {
+      if (e.key === "Enter" || e.key === " " || e.key === "Spacebar") {
+        turn();
+        if (e.preventDefault) e.preventDefault();  // Space does not scroll the frame
+      }
     };
   }
   row.appendChild(toggle);
@@ -97,6 +107,8 @@ jsTree.prototype.setAll = function (open) {
   for (var i = 0; i < nodes.length; i++) {
     var c = nodes[i].className.replace(" tree-closed", "");
     nodes[i].className = open ? c : c + " tree-closed";
+    var toggle = nodes[i].querySelector(".tree-toggle");
+    if (toggle) toggle.setAttribute("aria-expanded", open ? "true" : "false");
   }
 };
 
