@@ -1,0 +1,76 @@
+// The command line of function32 made into the host's sequence of calls: the name, then each
+// argument in its own buffer (text, or `-v N` for a four-byte value such as a window handle),
+// then the execute call. Prints "result: N", then one line "answer K: TEXT" for each text
+// argument whose buffer the command wrote (K counts the arguments from 0).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "hostsvc32/pending_call.h"
+
+namespace hostsvc32::tools {
+
+// Room for the longest answer of any command ("ModuleFolder" asks for 1025 bytes, a text
+// argument is kept up to 4095 characters).
+constexpr size_t kBufferSize = 4200;
+
+inline std::vector<unsigned char> Buffer(unsigned char kind, const std::string& text) {
+  std::vector<unsigned char> b(kBufferSize > text.size() + 2 ? kBufferSize : text.size() + 2, 0);
+  b[0] = kind;
+  std::memcpy(b.data() + 1, text.data(), text.size());
+  return b;
+}
+
+inline int Usage() {
+  std::fprintf(stderr, "usage: function32 COMMAND [ARG | -v VALUE]...\n");
+  return 2;
+}
+
+/// Runs argv[1] with the arguments argv[2..] through `call` (one buffer a call) and prints the
+/// result and the answers. Every buffer lives until the end, as the host's do.
+template <class Call>
+int RunCommandLine(int argc, char** argv, Call call) {
+  if (argc < 2) return Usage();
+  std::vector<unsigned char> name = Buffer(kStartCall, argv[1]);
+  call(name.data());
+  struct Argument {
+    int index;
+    std::string given;
+    std::vector<unsigned char> buffer;
+  };
+  std::list<Argument> texts;
+  std::list<std::vector<unsigned char>> values;
+  int index = 0;
+  for (int i = 2; i < argc; ++i, ++index) {
+    if (std::strcmp(argv[i], "-v") == 0) {
+      if (++i >= argc) return Usage();
+      char* end = nullptr;
+      unsigned long v = std::strtoul(argv[i], &end, 0);
+      if (!*argv[i] || *end) return Usage();
+      values.push_back(Buffer(kValueArgument, std::string(4, '\0')));
+      for (int k = 0; k < 4; ++k) values.back()[1 + k] = static_cast<unsigned char>(v >> (8 * k));
+      call(values.back().data());
+      continue;
+    }
+    texts.push_back({index, argv[i], Buffer(kTextArgument, argv[i])});
+    call(texts.back().buffer.data());
+  }
+  std::vector<unsigned char> execute(8, 0);
+  call(execute.data());
+  int32_t result = static_cast<int32_t>(execute[0] | (execute[1] << 8) | (execute[2] << 16) |
+                                        (static_cast<uint32_t>(execute[3]) << 24));
+  std::printf("result: %d\n", static_cast<int>(result));
+  for (const Argument& a : texts) {
+    std::string now(reinterpret_cast<const char*>(a.buffer.data() + 1));
+    if (now != a.given) std::printf("answer %d: %s\n", a.index, now.c_str());
+  }
+  return 0;
+}
+
+}  // namespace hostsvc32::tools
