@@ -105,6 +105,20 @@ std::string MemoryFileSystem::Key(const std::string& path) {
   return k;
 }
 
+// The last part of a path as its entry is listed, after either separator and past any number of
+// separators at the end: a folder made as C:\A\\ is listed as "A", and C:\A\b: as "b:", never
+// with an empty name, which would name its parent again.
+static std::string EntryName(const std::string& path) {
+  std::string p = path;
+  for (char& c : p) {
+    if (c == '/') c = '\\';
+  }
+  while (p.size() > 1 && p.back() == '\\') p.pop_back();
+  // The same last part that the key's parent leaves (a colon inside it is part of the name).
+  size_t sep = p.rfind('\\');
+  return sep == std::string::npos ? ExtractFileName(p) : p.substr(sep + 1);
+}
+
 std::string MemoryFileSystem::Parent(const std::string& key) {
   size_t sep = key.rfind('\\');
   return sep == std::string::npos ? std::string() : key.substr(0, sep);
@@ -136,7 +150,7 @@ Status MemoryFileSystem::Write(const std::string& path, std::string_view data) {
   if (!ParentExists(k) || dirs_.count(k) || IsReadOnly(k))
     return Status::Error("Cannot create file \"" + path + "\". Access is denied.");
   files_[k] = std::string(data);
-  names_[k] = ExtractFileName(path);
+  names_[k] = EntryName(path);
   return Status::Ok();
 }
 
@@ -145,7 +159,7 @@ Status MemoryFileSystem::Append(const std::string& path, std::string_view data) 
   if (!ParentExists(k) || dirs_.count(k) || IsReadOnly(k))
     return Status::Error("Cannot open file \"" + path + "\". Access is denied.");
   files_[k].append(data);
-  if (!names_.count(k)) names_[k] = ExtractFileName(path);
+  if (!names_.count(k)) names_[k] = EntryName(path);
   return Status::Ok();
 }
 
@@ -160,7 +174,7 @@ Status MemoryFileSystem::MakeDir(const std::string& path) {
   if (dirs_.count(k) || files_.count(k)) return Status::Error("Cannot create a file when that file already exists.");
   if (!ParentExists(k) || IsReadOnly(k)) return Status::Error("The system cannot find the path specified.");
   dirs_[k] = true;
-  names_[k] = ExtractFileName(ExcludeTrailingBackslash(path));
+  names_[k] = EntryName(path);
   return Status::Ok();
 }
 
@@ -212,7 +226,7 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   if (dirs_.count(kt) || IsReadOnly(kf) || IsReadOnly(kt) || !ParentExists(kt)) return Status::Error("Access is denied.");
   if (kf == kt) return Status::Ok();
   files_[kt] = std::move(it->second);
-  names_[kt] = ExtractFileName(to);
+  names_[kt] = EntryName(to);
   files_.erase(kf);
   names_.erase(kf);
   return Status::Ok();

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -37,6 +38,26 @@ TEST(FailingFileSystemTest, FailsFromTheChosenChangeOnAndLeavesHalfAFile) {
   fs.FailFrom(fs.changes() + 1, false);  // only the next change fails
   EXPECT_FALSE(fs.Write("C:\\d\\e", "x").ok());
   EXPECT_TRUE(fs.Write("C:\\d\\e", "x").ok());
+}
+
+// A listing names every entry by a part that leads back to it: an empty name would be the
+// folder itself again, and a walk over the tree would never end.
+TEST(MemoryFileSystemTest, EveryListedNameLeadsToItsEntry) {
+  MemoryFileSystem fs;
+  fs.MakeDirs("C:\\d");
+  ASSERT_TRUE(fs.MakeDir("C:\\d\\sub\\\\").ok());
+  ASSERT_TRUE(fs.MakeDir("C:/d/other/").ok());
+  ASSERT_TRUE(fs.Write("C:\\d\\b:", "x").ok());
+  ASSERT_TRUE(fs.Write("C:\\d\\c.txt", "y").ok());
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(fs.List("C:\\d", &entries).ok());
+  std::vector<std::string> names;
+  for (const DirEntry& e : entries) {
+    names.push_back(e.name);
+    EXPECT_TRUE(e.is_dir ? fs.IsDir("C:\\d\\" + e.name) : fs.IsFile("C:\\d\\" + e.name)) << e.name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b:", "c.txt", "other", "sub"}));
 }
 
 TEST(RemoveRemainsTest, RemovesOnlyWhatTheFailedWriteLeft) {
