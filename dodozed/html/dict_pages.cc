@@ -45,10 +45,17 @@ const std::vector<TypeLevel>& TypeOrder() {
 
 void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
   list.clear();
+  PageText lines(true);
+  ListDefRefs(n, lines, defs, refs);
+  lines.AppendTo(&list);
+}
+
+void SiteExporter::ListDefRefs(int n, PageText& list, int* defs, int* refs) {
   *defs = *refs = 0;
   const SiteName& name = m_.GetName(n);
   // Links lead to the name's anchor on the diagram page; the target is URL-encoded.
-  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/", anchor = "#" + UrlEncode(name.Name);
+  anchor_.assign("#");
+  AppendUrlEncoded(&anchor_, name.Name);
   for (int e = name.FirstEntry; e < name.FirstEntry + name.EntryCount; ++e) {
     if (e < 1 || e > static_cast<int>(m_.DefRefs.size())) break;
     const SiteDefRef& r = m_.DefRefs[e - 1];
@@ -57,27 +64,47 @@ void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
     int pos = m_.FindDiagram(r.DiagrISN);
     if (!pos) continue;
     const SiteDiagram& d = m_.GetDiagram(pos);
-    list.push_back(Fmt("<li><b>%0:s</b> in <a href=\"%4:s\"><i>%1:s %2:s</i></a> as <i>%3:s</i> (%5:d times)</li>",
-                       def ? "DEF" : "&nbsp;&nbsp;REF", EscapeHtml(types_.LongTypeName(d.DiagramType, d.SubType)),
-                       EscapeHtml(d.Name), EscapeHtml(types_.ObjectTypeName(r.Group)),
-                       dgrs + UrlEncode(Fmt("%6d.", r.DiagrISN) + s_.ext) + anchor, static_cast<int>(r.Count)));
+    list.Put(def ? "<li><b>DEF</b> in <a href=\"" : "<li><b>&nbsp;&nbsp;REF</b> in <a href=\"").Put(dgrs_link_);
+    PutPageFile(list, r.DiagrISN);
+    list.Put(anchor_).Put("\"><i>");
+    list.Html(types_.LongTypeName(d.DiagramType, d.SubType));
+    list.Put(" ").Html(d.Name).Put("</i></a> as <i>");
+    list.Html(types_.ObjectTypeName(r.Group));
+    list.Put("</i> (").Num(static_cast<int>(r.Count)).Line(" times)</li>");
     if (def) ++*defs;
     else ++*refs;
   }
 }
 
+namespace {
+
+// The heading of a name's occurrence list.
+void PutNameHeading(PageText& page, const std::string& name, int defs, int refs) {
+  page.Put("<h2><a name=\"").Attr(name).Put("\"></a>").Html(name).Put(" <i>(").Num(defs);
+  page.Put(" definition(s), ").Num(refs).Line(" reference(s))</i></h2>\r\n<ul>");
+}
+
+}  // namespace
+
 void SiteExporter::BuildByName(Lines& A, Lines& B) {
-  A.push_back("<a name=\"__TOP\"></a>");
-  A.push_back("<h1>Dictionary&nbsp;by&nbsp;Name</h1>\r\n<hr>");
-  const size_t letter_bar = A.size();
-  A.push_back("");
-  A.push_back("<h2>Names</h2>\r\n<ul>");
-  B.push_back("<h2>Name Definitions/References</h2>");
+  PageText a(true), b(true);
+  BuildByName(a, b);
+  a.AppendTo(&A);
+  b.AppendTo(&B);
+}
+
+void SiteExporter::BuildByName(PageText& A, PageText& B) {
+  A.Line("<a name=\"__TOP\"></a>");
+  A.Line("<h1>Dictionary&nbsp;by&nbsp;Name</h1>\r\n<hr>");
+  const size_t letter_bar = A.size();  // filled in once the letters with names are known
+  A.Line("<h2>Names</h2>\r\n<ul>");
+  B.Line("<h2>Name Definitions/References</h2>");
   bool has_heading[256] = {};
   unsigned char last = 64;
-  Lines lines;
+  PageText lines(B.keeps_lines());
   for (int n = 1; n <= m_.NameCount(); ++n) {
     int defs, refs;
+    lines.Clear();
     ListDefRefs(n, lines, &defs, &refs);
     if (defs == 0 && refs == 0) continue;
     const std::string& name = m_.GetName(n).Name;
@@ -87,18 +114,16 @@ void SiteExporter::BuildByName(Lines& A, Lines& B) {
       if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
       if (c != last && c >= 'A') {
         last = c;
-        std::string s = EscapeHtml(std::string(1, static_cast<char>(c)));
-        A.push_back("<h2><a name=\"~" + EscapeAttr(std::string(1, static_cast<char>(c))) + "\">" + s + "</a></h2>");
+        const std::string_view letter(reinterpret_cast<const char*>(&c), 1);
+        A.Put("<h2><a name=\"~").Attr(letter).Put("\">").Html(letter).Line("</a></h2>");
         has_heading[c] = true;
       }
     }
-    const std::string anchor = EscapeAttr(name), text = EscapeHtml(name);
-    A.push_back(Fmt("<li><a href=\"#%0:s\" target=\"_self\">%1:s</a> (%2:d definition(s), %3:d reference(s))</li>",
-                    UrlEncode(name), text, defs, refs));
-    B.push_back(Fmt("<h2><a name=\"%0:s\"></a>%1:s <i>(%2:d definition(s), %3:d reference(s))</i></h2>\r\n<ul>",
-                    anchor, text, defs, refs));
-    B.insert(B.end(), lines.begin(), lines.end());
-    B.push_back(kSectionEnd);
+    A.Put("<li><a href=\"#").Url(name).Put("\" target=\"_self\">").Html(name).Put("</a> (").Num(defs);
+    A.Put(" definition(s), ").Num(refs).Line(" reference(s))</li>");
+    PutNameHeading(B, name, defs, refs);
+    B.Append(lines);
+    B.Line(kSectionEnd);
   }
   // Letters without names are shown but not linked: their anchors do not exist on the page.
   std::string bar = "<p><b>Letters:</b> ";
@@ -108,12 +133,19 @@ void SiteExporter::BuildByName(Lines& A, Lines& B) {
     else
       bar += std::string("<span class=\"noletter\">") + c + "</span> ";
   }
-  A[letter_bar] = bar + "</p>";
-  A.push_back("</ul>\r\n<br><hr><hr>");
+  A.InsertLine(letter_bar, bar + "</p>");
+  A.Line("</ul>\r\n<br><hr><hr>");
 }
 
 void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
+  std::vector<const std::string*> found;
+  NamesOfType(code, &found);
   names.clear();
+  for (const std::string* s : found) names.push_back(*s);
+}
+
+void SiteExporter::NamesOfType(uint16_t code, std::vector<const std::string*>* names) {
+  names->clear();
   if (!groups_built_) {
     // Only the groups that occur: a table of every possible group costs more than a small export.
     entries_by_group_.clear();
@@ -129,51 +161,63 @@ void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
     if (r.NameNum == last) continue;
     last = r.NameNum;
     if (r.NameNum < 1 || r.NameNum > m_.NameCount()) continue;  // occurrences before any name
-    names.push_back(m_.GetNameByISN(m_.GetName(r.NameNum).ISN));
+    names->push_back(&m_.GetNameByISN(m_.GetName(r.NameNum).ISN));
     listed_[r.NameNum] = true;
   }
 }
 
 void SiteExporter::ListType(uint16_t code, Lines& A, Lines& B) {
-  Lines names;
-  NamesOfType(code, names);
+  PageText a(true), b(true);
+  ListType(code, a, b);
+  a.AppendTo(&A);
+  b.AppendTo(&B);
+}
+
+void SiteExporter::ListType(uint16_t code, PageText& A, PageText& B) {
+  std::vector<const std::string*>& names = type_names_;
+  NamesOfType(code, &names);
   if (names.empty()) return;
   const std::string t = types_.ObjectTypeName(code);
   const int k = static_cast<int>(names.size());
-  A.push_back(Fmt("<li><a href=\"#~%s\" target=\"_self\">%s</a> (%d name(s))</li>", UrlEncode(t), EscapeHtml(t), k));
-  B.push_back("");
-  B.push_back(Fmt("<h2><a name=\"~%s\"></a>Names of the type <i>%s</i> (%d name(s))</h2>\r\n<ul>", EscapeAttr(t),
-                  EscapeHtml(t), k));
-  for (const std::string& s : names)
-    B.push_back(Fmt("<li><a href=\"#%s\" target=\"_self\">%s</a></li>", UrlEncode(s), EscapeHtml(s)));
-  B.push_back(kSectionEnd);
+  A.Put("<li><a href=\"#~").Url(t).Put("\" target=\"_self\">").Html(t).Put("</a> (").Num(k).Line(" name(s))</li>");
+  B.Line("");
+  B.Put("<h2><a name=\"~").Attr(t).Put("\"></a>Names of the type <i>").Html(t).Put("</i> (").Num(k);
+  B.Line(" name(s))</h2>\r\n<ul>");
+  for (const std::string* s : names) B.Put("<li><a href=\"#").Url(*s).Put("\" target=\"_self\">").Html(*s).Line("</a></li>");
+  B.Line(kSectionEnd);
 }
 
 void SiteExporter::BuildByType(Lines& A, Lines& B, int mode, Lines& C) {
-  Lines none;
-  NamesOfType(0xFFFF, none);  // builds the group index
+  PageText a(true), b(true), c(true);
+  BuildByType(a, b, mode, c);
+  a.AppendTo(&A);
+  b.AppendTo(&B);
+  c.AppendTo(&C);
+}
+
+void SiteExporter::BuildByType(PageText& A, PageText& B, int mode, PageText& C) {
+  NamesOfType(0xFFFF, &type_names_);  // builds the group index
   listed_.assign(m_.NameCount() + 1, false);
-  A.push_back("<a name=\"__TOP\"></a>");
-  A.push_back(mode == 1 ? "<h1>Performer&nbsp;List</h1>\r\n<hr>" : "<h1>Dictionary&nbsp;by&nbsp;Type</h1>\r\n<hr>");
-  A.push_back("<h2>Types</h2>\r\n<ul>");
-  B.push_back("<h2>Names by type</h2>");
-  C.push_back("<h2>Name Definitions/References</h2>");
+  A.Line("<a name=\"__TOP\"></a>");
+  A.Line(mode == 1 ? "<h1>Performer&nbsp;List</h1>\r\n<hr>" : "<h1>Dictionary&nbsp;by&nbsp;Type</h1>\r\n<hr>");
+  A.Line("<h2>Types</h2>\r\n<ul>");
+  B.Line("<h2>Names by type</h2>");
+  C.Line("<h2>Name Definitions/References</h2>");
   for (const TypeLevel& t : TypeOrder())
     if (t.level <= mode) ListType(t.code, A, B);
-  Lines lines;
+  PageText lines(C.keeps_lines());
   for (int n = 1; n <= m_.NameCount(); ++n) {
     if (!listed_[n]) continue;
     int defs, refs;
+    lines.Clear();
     ListDefRefs(n, lines, &defs, &refs);
-    const std::string& name = m_.GetName(n).Name;
-    C.push_back(Fmt("<h2><a name=\"%0:s\"></a>%1:s <i>(%2:d definition(s), %3:d reference(s))</i></h2>\r\n<ul>",
-                    EscapeAttr(name), EscapeHtml(name), defs, refs));
-    C.insert(C.end(), lines.begin(), lines.end());
-    C.push_back(kSectionEnd);
+    PutNameHeading(C, m_.GetName(n).Name, defs, refs);
+    C.Append(lines);
+    C.Line(kSectionEnd);
   }
-  A.push_back("</ul>\r\n<br><hr><hr>");
-  B.push_back("<hr>");
-  C.push_back("");
+  A.Line("</ul>\r\n<br><hr><hr>");
+  B.Line("<hr>");
+  C.Line("");
 }
 
 void SiteExporter::ListDocRefs(Lines& list) {

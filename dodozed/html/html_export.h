@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -13,11 +14,10 @@
 #include "common/clock.h"
 #include "common/filesystem.h"
 #include "common/status.h"
+#include "dodozed/html/page_text.h"
 #include "dodozed/html/site_model.h"
 
 namespace talvo::html {
-
-using Lines = std::vector<std::string>;
 
 /// The export settings: the page boxes of dodozed.ini and the three values of rimb4.ini.
 struct ExportSettings {
@@ -92,26 +92,37 @@ class SiteExporter {
   ExportResult ExportSite(const std::string& target_folder, const std::string& title,
                           const std::string& docrefs_file);
 
-  // The page builders, public for tests and for the benchmark.
+  // The page builders, public for tests and for the benchmark. Each appends its lines to a
+  // page text; the forms with line lists give the same lines one by one.
   void Prepare(const std::string& title);  // placeholders and default diagram file
   /// Reads every template and looks for every asset the pages link to (after `Prepare`); the
   /// error names what is missing.
   Status CheckInstallData();
   Status ExpandTemplate(Lines& list, const std::string& template_name);
+  Status ExpandTemplate(PageText& page, const std::string& template_name);
   Status RewriteDiagramPage(const std::string& source, const std::string& target);
   std::string CurrentPath(int pos);
   void WriteTreeScript(Lines& list, bool short_tree, const std::string& default_file);
+  void WriteTreeScript(PageText& page, bool short_tree, const std::string& default_file);
   void BuildDiagramList(Lines& list);
+  void BuildDiagramList(PageText& page);
   void BuildFrontPage(Lines& list);
+  void BuildFrontPage(PageText& page);
   Status BuildDiagramListPage(Lines& list);
+  Status BuildDiagramListPage(PageText& page);
   Status BuildFrontPagePage(Lines& list);
+  Status BuildFrontPagePage(PageText& page);
 
   // Dictionary pages.
   void ListDefRefs(int n, Lines& list, int* defs, int* refs);
+  void ListDefRefs(int n, PageText& list, int* defs, int* refs);
   void BuildByName(Lines& A, Lines& B);
+  void BuildByName(PageText& A, PageText& B);
   void NamesOfType(uint16_t code, Lines& names);
   void ListType(uint16_t code, Lines& A, Lines& B);
+  void ListType(uint16_t code, PageText& A, PageText& B);
   void BuildByType(Lines& A, Lines& B, int mode, Lines& C);
+  void BuildByType(PageText& A, PageText& B, int mode, PageText& C);
   void ListDocRefs(Lines& list);
 
   const std::vector<Placeholder>& placeholders() const { return placeholders_; }
@@ -124,12 +135,22 @@ class SiteExporter {
 
  private:
   /// Writes a page; a page cut short by a failure is removed, not left as if whole.
-  Status WritePage(const std::string& path, const Lines& lines);
+  Status WritePage(const std::string& path, std::string_view text);
+  /// The same for a page made of several texts, written one after the other.
+  Status WritePage(const std::string& path, std::initializer_list<const PageText*> parts);
+  /// The template's lines, expanded; read once per export.
+  Status Template(const std::string& template_name, const Lines** lines);
+  /// A diagram page's file name ("%6d." and the extension) as a link target.
+  void PutPageFile(PageText& page, int32_t isn) const;
+  /// The names that have an occurrence of the group, in occurrence order (see `NamesOfType`).
+  void NamesOfType(uint16_t code, std::vector<const std::string*>* names);
   /// The asset file (below the assets folder) a template link of a page in `page_folder`
   /// (top, dgrs or etc) leads to; false when it leads elsewhere.
   bool AssetOf(const std::string& link, int page_folder, std::string* asset) const;
-  Status BuildTreePage(Lines& page, bool short_tree);
-  Status BuildDictPage(Lines& page, const std::string& title, bool with_base, int mode);
+  Status BuildTreePage(PageText& page, bool short_tree);
+  /// The page's head, then its lists A, B and C (the end of the page goes to C).
+  Status BuildDictPage(PageText& head, PageText& A, PageText& B, PageText& C, const std::string& title,
+                       bool with_base, int mode);
 
   const SiteModel& m_;
   TypeTexts& types_;
@@ -138,12 +159,21 @@ class SiteExporter {
   Clock& clock_;
   ExportSettings s_;
   std::string program_folder_;
+  std::string dgrs_link_;  // "../" and the diagram folder, URL-encoded, and "/"
+  std::string ext_link_;   // "." and the extension, URL-encoded
+  std::string dict_link_;  // the dictionary page's link from a diagram page, up to the extension
   std::vector<Placeholder> placeholders_;
   std::map<std::string, Lines> templates_;  // expanded, by file name
   std::string default_file_;
   std::vector<bool> listed_;                                   // per name, 1-based
   std::unordered_map<uint16_t, std::vector<int>> entries_by_group_;  // group -> entry positions
   bool groups_built_ = false;
+  // Buffers kept from one page to the next.
+  std::string source_text_;
+  std::vector<std::string_view> source_lines_;
+  PageText page_;
+  std::string anchor_;
+  std::vector<const std::string*> type_names_;
   uint64_t bytes_written_ = 0;
 };
 
