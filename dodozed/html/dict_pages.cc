@@ -50,6 +50,27 @@ void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
   lines.AppendTo(&list);
 }
 
+int SiteExporter::EntryDiagram(int e) {
+  if (entry_diagrams_.size() != m_.DefRefs.size()) {
+    // Every page lists the same occurrences: each one's diagram is looked up once per export.
+    entry_diagrams_.resize(m_.DefRefs.size());
+    for (size_t i = 0; i < m_.DefRefs.size(); ++i) entry_diagrams_[i] = m_.FindDiagram(m_.DefRefs[i].DiagrISN);
+  }
+  return entry_diagrams_[e - 1];
+}
+
+void SiteExporter::CountDefRefs(int n, int* defs, int* refs) {
+  *defs = *refs = 0;
+  const SiteName& name = m_.GetName(n);
+  for (int e = name.FirstEntry; e < name.FirstEntry + name.EntryCount; ++e) {
+    if (e < 1 || e > static_cast<int>(m_.DefRefs.size())) break;
+    const SiteDefRef& r = m_.DefRefs[e - 1];
+    if (LeftOut(r.Group) || !EntryDiagram(e)) continue;
+    if (r.DefRefClass <= 15) ++*defs;
+    else ++*refs;
+  }
+}
+
 void SiteExporter::ListDefRefs(int n, PageText& list, int* defs, int* refs) {
   *defs = *refs = 0;
   const SiteName& name = m_.GetName(n);
@@ -61,7 +82,7 @@ void SiteExporter::ListDefRefs(int n, PageText& list, int* defs, int* refs) {
     const SiteDefRef& r = m_.DefRefs[e - 1];
     bool def = r.DefRefClass <= 15;
     if (LeftOut(r.Group)) continue;
-    int pos = m_.FindDiagram(r.DiagrISN);
+    int pos = EntryDiagram(e);
     if (!pos) continue;
     const SiteDiagram& d = m_.GetDiagram(pos);
     list.Put(def ? "<li><b>DEF</b> in <a href=\"" : "<li><b>&nbsp;&nbsp;REF</b> in <a href=\"").Put(dgrs_link_);
@@ -84,6 +105,15 @@ void PutNameHeading(PageText& page, const std::string& name, int defs, int refs)
   page.Put(" definition(s), ").Num(refs).Line(" reference(s))</i></h2>\r\n<ul>");
 }
 
+// The letter under which a name is listed (its initial, upper case), or 0 for none.
+unsigned char Initial(const std::string& name) {
+  // A name without text has no initial and gets no heading.
+  if (name.empty()) return 0;
+  unsigned char c = static_cast<unsigned char>(name[0]);
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  return c;
+}
+
 }  // namespace
 
 void SiteExporter::BuildByName(Lines& A, Lines& B) {
@@ -94,47 +124,60 @@ void SiteExporter::BuildByName(Lines& A, Lines& B) {
 }
 
 void SiteExporter::BuildByName(PageText& A, PageText& B) {
-  A.Line("<a name=\"__TOP\"></a>");
-  A.Line("<h1>Dictionary&nbsp;by&nbsp;Name</h1>\r\n<hr>");
-  const size_t letter_bar = A.size();  // filled in once the letters with names are known
-  A.Line("<h2>Names</h2>\r\n<ul>");
-  B.Line("<h2>Name Definitions/References</h2>");
+  // The index (A) comes whole before the occurrence lists (B), so both may go to one page text
+  // that is written as it grows. The counts come first: the letter bar at the top shows which
+  // letters have names.
+  std::vector<int>& counts = name_counts_;  // definitions and references of name n at 2n, 2n + 1
+  counts.assign(2 * (static_cast<size_t>(m_.NameCount()) + 1), 0);
   bool has_heading[256] = {};
   unsigned char last = 64;
-  PageText lines(B.keeps_lines());
   for (int n = 1; n <= m_.NameCount(); ++n) {
-    int defs, refs;
-    lines.Clear();
-    ListDefRefs(n, lines, &defs, &refs);
+    CountDefRefs(n, &counts[2 * n], &counts[2 * n + 1]);
+    if (counts[2 * n] == 0 && counts[2 * n + 1] == 0) continue;
+    unsigned char c = Initial(m_.GetName(n).Name);
+    if (c && c != last && c >= 'A') {
+      last = c;
+      has_heading[c] = true;
+    }
+  }
+  A.Line("<a name=\"__TOP\"></a>");
+  A.Line("<h1>Dictionary&nbsp;by&nbsp;Name</h1>\r\n<hr>");
+  // Letters without names are shown but not linked: their anchors do not exist on the page.
+  A.Put("<p><b>Letters:</b> ");
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string_view letter(&c, 1);
+    if (has_heading[static_cast<unsigned char>(c)])
+      A.Put("<a href=\"#~").Put(letter).Put("\" target=\"_self\">").Put(letter).Put("</a> ");
+    else
+      A.Put("<span class=\"noletter\">").Put(letter).Put("</span> ");
+  }
+  A.Line("</p>");
+  A.Line("<h2>Names</h2>\r\n<ul>");
+  last = 64;
+  for (int n = 1; n <= m_.NameCount(); ++n) {
+    const int defs = counts[2 * n], refs = counts[2 * n + 1];
     if (defs == 0 && refs == 0) continue;
     const std::string& name = m_.GetName(n).Name;
-    // A name without text has no initial and gets no heading.
-    if (!name.empty()) {
-      unsigned char c = static_cast<unsigned char>(name[0]);
-      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-      if (c != last && c >= 'A') {
-        last = c;
-        const std::string_view letter(reinterpret_cast<const char*>(&c), 1);
-        A.Put("<h2><a name=\"~").Attr(letter).Put("\">").Html(letter).Line("</a></h2>");
-        has_heading[c] = true;
-      }
+    unsigned char c = Initial(name);
+    if (c && c != last && c >= 'A') {
+      last = c;
+      const std::string_view letter(reinterpret_cast<const char*>(&c), 1);
+      A.Put("<h2><a name=\"~").Attr(letter).Put("\">").Html(letter).Line("</a></h2>");
     }
     A.Put("<li><a href=\"#").Url(name).Put("\" target=\"_self\">").Html(name).Put("</a> (").Num(defs);
     A.Put(" definition(s), ").Num(refs).Line(" reference(s))</li>");
-    PutNameHeading(B, name, defs, refs);
-    B.Append(lines);
+  }
+  A.Line("</ul>\r\n<br><hr><hr>");
+
+  B.Line("<h2>Name Definitions/References</h2>");
+  for (int n = 1; n <= m_.NameCount(); ++n) {
+    const int defs = counts[2 * n], refs = counts[2 * n + 1];
+    if (defs == 0 && refs == 0) continue;
+    PutNameHeading(B, m_.GetName(n).Name, defs, refs);
+    int listed_defs, listed_refs;
+    ListDefRefs(n, B, &listed_defs, &listed_refs);
     B.Line(kSectionEnd);
   }
-  // Letters without names are shown but not linked: their anchors do not exist on the page.
-  std::string bar = "<p><b>Letters:</b> ";
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    if (has_heading[static_cast<unsigned char>(c)])
-      bar += std::string("<a href=\"#~") + c + "\" target=\"_self\">" + c + "</a> ";
-    else
-      bar += std::string("<span class=\"noletter\">") + c + "</span> ";
-  }
-  A.InsertLine(letter_bar, bar + "</p>");
-  A.Line("</ul>\r\n<br><hr><hr>");
 }
 
 void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
@@ -178,11 +221,18 @@ void SiteExporter::ListType(uint16_t code, PageText& A, PageText& B) {
   NamesOfType(code, &names);
   if (names.empty()) return;
   const std::string t = types_.ObjectTypeName(code);
-  const int k = static_cast<int>(names.size());
+  PutTypeItem(A, t, static_cast<int>(names.size()));
+  PutTypeList(B, t, names);
+}
+
+void SiteExporter::PutTypeItem(PageText& A, const std::string& t, int k) {
   A.Put("<li><a href=\"#~").Url(t).Put("\" target=\"_self\">").Html(t).Put("</a> (").Num(k).Line(" name(s))</li>");
+}
+
+void SiteExporter::PutTypeList(PageText& B, const std::string& t, const std::vector<const std::string*>& names) {
   B.Line("");
-  B.Put("<h2><a name=\"~").Attr(t).Put("\"></a>Names of the type <i>").Html(t).Put("</i> (").Num(k);
-  B.Line(" name(s))</h2>\r\n<ul>");
+  B.Put("<h2><a name=\"~").Attr(t).Put("\"></a>Names of the type <i>").Html(t).Put("</i> (");
+  B.Num(static_cast<int>(names.size())).Line(" name(s))</h2>\r\n<ul>");
   for (const std::string* s : names) B.Put("<li><a href=\"#").Url(*s).Put("\" target=\"_self\">").Html(*s).Line("</a></li>");
   B.Line(kSectionEnd);
 }
@@ -196,27 +246,44 @@ void SiteExporter::BuildByType(Lines& A, Lines& B, int mode, Lines& C) {
 }
 
 void SiteExporter::BuildByType(PageText& A, PageText& B, int mode, PageText& C) {
+  // A, then B, then C, each whole before the next: all three may be one page text.
   NamesOfType(0xFFFF, &type_names_);  // builds the group index
   listed_.assign(m_.NameCount() + 1, false);
+  struct TypeList {
+    std::string text;
+    size_t from, to;  // its names in `names`
+  };
+  std::vector<TypeList> types;
+  std::vector<const std::string*> names;
+  for (const TypeLevel& t : TypeOrder()) {
+    if (t.level > mode) continue;
+    NamesOfType(t.code, &type_names_);
+    if (type_names_.empty()) continue;
+    types.push_back({types_.ObjectTypeName(t.code), names.size(), names.size() + type_names_.size()});
+    names.insert(names.end(), type_names_.begin(), type_names_.end());
+  }
   A.Line("<a name=\"__TOP\"></a>");
   A.Line(mode == 1 ? "<h1>Performer&nbsp;List</h1>\r\n<hr>" : "<h1>Dictionary&nbsp;by&nbsp;Type</h1>\r\n<hr>");
   A.Line("<h2>Types</h2>\r\n<ul>");
+  for (const TypeList& t : types) PutTypeItem(A, t.text, static_cast<int>(t.to - t.from));
+  A.Line("</ul>\r\n<br><hr><hr>");
+
   B.Line("<h2>Names by type</h2>");
+  for (const TypeList& t : types) {
+    type_names_.assign(names.begin() + t.from, names.begin() + t.to);
+    PutTypeList(B, t.text, type_names_);
+  }
+  B.Line("<hr>");
+
   C.Line("<h2>Name Definitions/References</h2>");
-  for (const TypeLevel& t : TypeOrder())
-    if (t.level <= mode) ListType(t.code, A, B);
-  PageText lines(C.keeps_lines());
   for (int n = 1; n <= m_.NameCount(); ++n) {
     if (!listed_[n]) continue;
     int defs, refs;
-    lines.Clear();
-    ListDefRefs(n, lines, &defs, &refs);
+    CountDefRefs(n, &defs, &refs);
     PutNameHeading(C, m_.GetName(n).Name, defs, refs);
-    C.Append(lines);
+    ListDefRefs(n, C, &defs, &refs);
     C.Line(kSectionEnd);
   }
-  A.Line("</ul>\r\n<br><hr><hr>");
-  B.Line("<hr>");
   C.Line("");
 }
 

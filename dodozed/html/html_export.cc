@@ -204,10 +204,17 @@ std::string PrintLink(int W, int H, const ExportSettings& s) {
 Status RecursiveCopier::CopyFiles(const std::string& source_pattern, const std::string& dest_folder) {
   std::string from = ExcludeTrailingBackslash(ExtractFilePath(source_pattern));
   if (!fs_.IsDir(from)) return Status::Error("Cannot copy \"" + source_pattern + "\": the folder does not exist.");
-  return CopyFolder(from, ExcludeTrailingBackslash(dest_folder));
+  return CopyFolder(from, ExcludeTrailingBackslash(dest_folder), nullptr);
 }
 
-Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& to) {
+Status RecursiveCopier::CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
+                                        const LeftOut& left_out) {
+  std::string from = ExcludeTrailingBackslash(ExtractFilePath(source_pattern));
+  if (!fs_.IsDir(from)) return Status::Error("Cannot copy \"" + source_pattern + "\": the folder does not exist.");
+  return CopyFolder(from, ExcludeTrailingBackslash(dest_folder), &left_out);
+}
+
+Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& to, const LeftOut* left_out) {
   if (!fs_.IsDir(to)) {
     Status st = fs_.MakeDirs(to);
     if (!st.ok()) return st;
@@ -216,6 +223,7 @@ Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& t
   Status st = fs_.List(from, &entries);
   if (!st.ok()) return st;
   for (const DirEntry& e : entries) {
+    if (left_out && (*left_out)(from, e)) continue;
     std::string src = from + "\\" + e.name, dst = to + "\\" + e.name;
     if (e.is_link) {
       // Made again as the link where the system allows, never entered: a link may lead out of
@@ -223,7 +231,7 @@ Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& t
       if (!fs_.IsFile(dst) && !fs_.IsDir(dst) && !fs_.IsLink(dst)) fs_.CopyLink(src, dst);
       continue;
     }
-    st = e.is_dir ? CopyFolder(src, dst) : fs_.Copy(src, dst, true);
+    st = e.is_dir ? CopyFolder(src, dst, left_out) : fs_.Copy(src, dst, true);
     if (!st.ok()) return st;
   }
   return Status::Ok();
@@ -305,30 +313,6 @@ Status SiteExporter::WritePage(const std::string& path, std::string_view text) {
   bytes_written_ += text.size();
   Status st = fs_.Write(path, text);
   if (!st.ok()) RemoveRemains(fs_, path, text);
-  return st;
-}
-
-Status SiteExporter::WritePage(const std::string& path, std::initializer_list<const PageText*> parts) {
-  std::unique_ptr<FileWriter> out;
-  Status st = fs_.Create(path, &out);
-  if (!st.ok()) {
-    // A creation that failed half-way may still have left an empty or shorter file.
-    for (const PageText* p : parts) {
-      if (p->size() == 0) continue;
-      RemoveRemains(fs_, path, p->text());
-      break;
-    }
-    return st;
-  }
-  for (const PageText* p : parts) {
-    if (!st.ok()) break;
-    bytes_written_ += p->size();
-    st = out->Write(p->text());
-  }
-  Status closed = out->Close();
-  if (st.ok()) st = closed;
-  // The file is this page's own from its creation on: cut short, it goes.
-  if (!st.ok()) (void)fs_.Remove(path);
   return st;
 }
 
@@ -648,21 +632,35 @@ Status SiteExporter::BuildTreePage(PageText& page, bool short_tree) {
   return Status::Ok();
 }
 
-Status SiteExporter::BuildDictPage(PageText& head, PageText& A, PageText& B, PageText& C, const std::string& title,
-                                   bool with_base, int mode) {
-  head.Line("<html><head>");
-  head.Put("<title>").Put(title).Line("</title>");
-  Status st = ExpandTemplate(head, "dictpagehead.htt");
+Status SiteExporter::WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base,
+                                   int mode) {
+  page.Line("<html><head>");
+  page.Put("<title>").Put(title).Line("</title>");
+  Status st = ExpandTemplate(page, "dictpagehead.htt");
   if (!st.ok()) return st;
-  if (with_base) head.Line("<base target=\"mainFrame\">");
-  head.Line("</head><body>");
-  if (mode == 0) {
-    BuildByName(A, B);
-  } else {
-    BuildByType(A, B, mode, C);
+  if (with_base) page.Line("<base target=\"mainFrame\">");
+  page.Line("</head><body>");
+  // The lists are large: they go to the file while they are made.
+  std::unique_ptr<FileWriter> out;
+  st = fs_.Create(path, &out);
+  if (!st.ok()) {
+    RemoveRemains(fs_, path, page.text());
+    return st;
   }
-  C.Line("</body></html>");
-  return Status::Ok();
+  page.StreamTo(out.get());
+  if (mode == 0) {
+    BuildByName(page, page);
+  } else {
+    BuildByType(page, page, mode, page);
+  }
+  page.Line("</body></html>");
+  st = page.Flush();
+  bytes_written_ += page.streamed();
+  Status closed = out->Close();
+  if (st.ok()) st = closed;
+  // The file is this page's own from its creation on: cut short, it goes.
+  if (!st.ok()) (void)fs_.Remove(path);
+  return st;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,13 +712,17 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   // model header there is no source folder; "\*.*" would mean the root of the drive.
   const std::string source = ExcludeTrailingBackslash(m_.HtmlFolder);
   if (!source.empty()) {
-    st = copier_.CopyFiles(source + "\\*.*", target);
+    const std::string src_dgrs = source + "\\" + s_.dgrs, page_ext = "." + s_.ext;
+    auto is_page = [&](const DirEntry& e) { return !e.is_dir && EndsText(page_ext, e.name); };
+    // The diagram pages are written anew below, so a copy of them would only be replaced.
+    st = copier_.CopyFilesExcept(source + "\\*.*", target, [&](const std::string& folder, const DirEntry& e) {
+      return folder == src_dgrs && is_page(e);
+    });
     if (!st.ok()) return r;
     std::vector<DirEntry> entries;
-    const std::string src_dgrs = source + "\\" + s_.dgrs;
     if (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok()) {
       for (const DirEntry& e : entries) {
-        if (e.is_dir || !EndsText("." + s_.ext, e.name)) continue;
+        if (!is_page(e)) continue;
         st = RewriteDiagramPage(src_dgrs + "\\" + e.name, dgrs_target + "\\" + e.name);
         if (!st.ok()) return r;
       }
@@ -771,18 +773,10 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
       {"dict_t", "Data dictionary (by type)", true, 2},
       {"perflist", "Performer List", true, 1},
   };
-  {
-    // The lists of a dictionary page are large; each goes to the file as it is.
-    PageText A, B, C;
-    for (const DictPage& p : dicts) {
-      page.Clear();
-      A.Clear();
-      B.Clear();
-      C.Clear();
-      st = BuildDictPage(page, A, B, C, p.title, p.base, p.mode);
-      if (st.ok()) st = WritePage(etc + "\\" + p.file + "." + s_.ext, {&page, &A, &B, &C});
-      if (!st.ok()) return r;
-    }
+  for (const DictPage& p : dicts) {
+    page.Clear();
+    st = WriteDictPage(etc + "\\" + p.file + "." + s_.ext, page, p.title, p.base, p.mode);
+    if (!st.ok()) return r;
   }
 
   page.Clear();

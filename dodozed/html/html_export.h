@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -32,8 +32,19 @@ struct ExportSettings {
 /// contents, existing files replaced, missing folders created.
 class FolderCopier {
  public:
+  /// Names, by the folder they are listed in and their entry, files that the caller writes
+  /// anew right after the copy.
+  using LeftOut = std::function<bool(const std::string& folder, const DirEntry& entry)>;
+
   virtual ~FolderCopier() = default;
   virtual Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) = 0;
+  /// The same, where the copier can leave out the files that `left_out` names; the shell's
+  /// copy cannot and copies them too.
+  virtual Status CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
+                                 const LeftOut& left_out) {
+    (void)left_out;
+    return CopyFiles(source_pattern, dest_folder);
+  }
 };
 
 /// The same outcome with plain file operations (used natively and in tests).
@@ -41,9 +52,11 @@ class RecursiveCopier : public FolderCopier {
  public:
   explicit RecursiveCopier(FileSystem& fs) : fs_(fs) {}
   Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) override;
+  Status CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
+                         const LeftOut& left_out) override;
 
  private:
-  Status CopyFolder(const std::string& from, const std::string& to);
+  Status CopyFolder(const std::string& from, const std::string& to, const LeftOut* left_out);
   FileSystem& fs_;
 };
 
@@ -136,21 +149,24 @@ class SiteExporter {
  private:
   /// Writes a page; a page cut short by a failure is removed, not left as if whole.
   Status WritePage(const std::string& path, std::string_view text);
-  /// The same for a page made of several texts, written one after the other.
-  Status WritePage(const std::string& path, std::initializer_list<const PageText*> parts);
   /// The template's lines, expanded; read once per export.
   Status Template(const std::string& template_name, const Lines** lines);
   /// A diagram page's file name ("%6d." and the extension) as a link target.
   void PutPageFile(PageText& page, int32_t isn) const;
   /// The names that have an occurrence of the group, in occurrence order (see `NamesOfType`).
   void NamesOfType(uint16_t code, std::vector<const std::string*>* names);
+  /// The position of occurrence e's diagram, or 0.
+  int EntryDiagram(int e);
+  /// The definitions and references that `ListDefRefs` lists for name n.
+  void CountDefRefs(int n, int* defs, int* refs);
+  void PutTypeItem(PageText& A, const std::string& type_text, int names);
+  void PutTypeList(PageText& B, const std::string& type_text, const std::vector<const std::string*>& names);
   /// The asset file (below the assets folder) a template link of a page in `page_folder`
   /// (top, dgrs or etc) leads to; false when it leads elsewhere.
   bool AssetOf(const std::string& link, int page_folder, std::string* asset) const;
   Status BuildTreePage(PageText& page, bool short_tree);
-  /// The page's head, then its lists A, B and C (the end of the page goes to C).
-  Status BuildDictPage(PageText& head, PageText& A, PageText& B, PageText& C, const std::string& title,
-                       bool with_base, int mode);
+  /// Makes and writes a dictionary page (mode 0 by name, else by type at that level).
+  Status WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base, int mode);
 
   const SiteModel& m_;
   TypeTexts& types_;
@@ -174,6 +190,8 @@ class SiteExporter {
   PageText page_;
   std::string anchor_;
   std::vector<const std::string*> type_names_;
+  std::vector<int> entry_diagrams_;  // per occurrence, see `EntryDiagram`
+  std::vector<int> name_counts_;
   uint64_t bytes_written_ = 0;
 };
 

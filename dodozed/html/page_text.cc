@@ -64,23 +64,19 @@ PageText& PageText::PutLines(const Lines& lines) {
   return *this;
 }
 
-PageText& PageText::AppendSpan(const PageText& other, size_t from, size_t to) {
-  const size_t base = text_.size();
-  text_.append(other.text_, from, to - from);
-  if (keep_lines_) {
-    auto first = std::upper_bound(other.ends_.begin(), other.ends_.end(), from);
-    for (auto it = first; it != other.ends_.end() && *it <= to; ++it) ends_.push_back(base + (*it - from));
-  }
-  return *this;
+void PageText::Drain() {
+  // After a failure the writer takes nothing more; the page is made to its end all the same.
+  if (status_.ok()) status_ = out_->Write(text_);
+  streamed_ += text_.size();
+  text_.clear();
 }
 
-void PageText::InsertLine(size_t at, std::string_view line) {
-  text_.insert(at, std::string(line) + "\r\n");
-  if (keep_lines_) {
-    auto it = std::upper_bound(ends_.begin(), ends_.end(), at);
-    for (auto shift = it; shift != ends_.end(); ++shift) *shift += line.size() + 2;
-    ends_.insert(it, at + line.size() + 2);
+Status PageText::Flush() {
+  if (out_) {
+    if (!text_.empty()) Drain();
+    out_ = nullptr;
   }
+  return status_;
 }
 
 void PageText::AppendTo(Lines* lines) const {

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/filesystem.h"
+#include "common/status.h"
+
 namespace talvo::html {
 
 using Lines = std::vector<std::string>;
@@ -52,29 +55,41 @@ class PageText {
   PageText& End() {
     text_.append("\r\n", 2);
     if (keep_lines_) ends_.push_back(text_.size());
+    if (out_ && text_.size() >= kStreamPiece) Drain();
     return *this;
   }
   PageText& Line(std::string_view s) { return Put(s).End(); }
   PageText& PutLines(const Lines& lines);
-  /// Whole lines of another page text, from its byte `from` (a line start) to `to` (a line end).
-  PageText& AppendSpan(const PageText& other, size_t from, size_t to);
-  PageText& Append(const PageText& other) { return AppendSpan(other, 0, other.size()); }
-  /// Puts a line in before the line that starts at byte `at`.
-  void InsertLine(size_t at, std::string_view line);
 
   size_t size() const { return text_.size(); }
-  bool keeps_lines() const { return keep_lines_; }
   const std::string& text() const { return text_; }
-  /// Empties the text and keeps the memory for the next page.
+  /// Empties the text and keeps the memory for the next page; ends any streaming.
   void Clear() {
     text_.clear();
     ends_.clear();
+    out_ = nullptr;
+    status_ = Status::Ok();
+    streamed_ = 0;
   }
   /// Appends the lines, without their CR LF, to `lines` (only with `keep_lines`).
   void AppendTo(Lines* lines) const;
 
+  /// From here on whole lines go on to `out` in large pieces, and the text holds only what has
+  /// not gone yet (not with `keep_lines`). Not owned.
+  void StreamTo(FileWriter* out) { out_ = out; }
+  /// Passes on what is held and ends the streaming; the first failure of all the pieces.
+  Status Flush();
+  /// Bytes passed on so far.
+  uint64_t streamed() const { return streamed_; }
+
  private:
+  static constexpr size_t kStreamPiece = size_t{1} << 20;
+  void Drain();
+
   bool keep_lines_;
+  FileWriter* out_ = nullptr;
+  Status status_;
+  uint64_t streamed_ = 0;
   std::string text_;
   std::vector<size_t> ends_;  // byte after each line's CR LF, with `keep_lines_`
 };
