@@ -714,13 +714,18 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   if (!source.empty()) {
     const std::string src_dgrs = source + "\\" + s_.dgrs, page_ext = "." + s_.ext;
     auto is_page = [&](const DirEntry& e) { return !e.is_dir && EndsText(page_ext, e.name); };
-    // The diagram pages are written anew below, so a copy of them would only be replaced.
+    // The diagram pages are written anew below, so a copy of them would only be replaced. A copy
+    // that goes through the diagram folder entry by entry also gives its listing.
+    std::vector<DirEntry> entries;
+    bool listed = false;
     st = copier_.CopyFilesExcept(source + "\\*.*", target, [&](const std::string& folder, const DirEntry& e) {
-      return folder == src_dgrs && is_page(e);
+      if (folder != src_dgrs) return false;
+      listed = true;
+      entries.push_back(e);
+      return is_page(e);
     });
     if (!st.ok()) return r;
-    std::vector<DirEntry> entries;
-    if (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok()) {
+    if (listed || (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok())) {
       for (const DirEntry& e : entries) {
         if (!is_page(e)) continue;
         st = RewriteDiagramPage(src_dgrs + "\\" + e.name, dgrs_target + "\\" + e.name);
