@@ -51,10 +51,21 @@ void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
 }
 
 int SiteExporter::EntryDiagram(int e) {
-  if (entry_diagrams_.size() != m_.DefRefs.size()) {
-    // Every page lists the same occurrences: each one's diagram is looked up once per export.
+  if (entry_diagrams_.size() != m_.DefRefs.size() || diagram_texts_.size() != 2 * static_cast<size_t>(m_.Count())) {
+    // Every page lists the same occurrences: each one's diagram is looked up once per export,
+    // and each diagram's link and name are made once.
     entry_diagrams_.resize(m_.DefRefs.size());
     for (size_t i = 0; i < m_.DefRefs.size(); ++i) entry_diagrams_[i] = m_.FindDiagram(m_.DefRefs[i].DiagrISN);
+    diagram_texts_.assign(2 * static_cast<size_t>(m_.Count()), std::string());
+    PageText link;
+    for (int pos = 1; pos <= m_.Count(); ++pos) {
+      const SiteDiagram& d = m_.GetDiagram(pos);
+      link.Clear();
+      link.Put(dgrs_link_);
+      PutPageFile(link, d.ISN);
+      diagram_texts_[2 * (pos - 1)] = link.text();
+      diagram_texts_[2 * (pos - 1) + 1] = EscapeHtml(d.Name);
+    }
   }
   return entry_diagrams_[e - 1];
 }
@@ -85,11 +96,11 @@ void SiteExporter::ListDefRefs(int n, PageText& list, int* defs, int* refs) {
     int pos = EntryDiagram(e);
     if (!pos) continue;
     const SiteDiagram& d = m_.GetDiagram(pos);
-    list.Put(def ? "<li><b>DEF</b> in <a href=\"" : "<li><b>&nbsp;&nbsp;REF</b> in <a href=\"").Put(dgrs_link_);
-    PutPageFile(list, r.DiagrISN);
-    list.Put(anchor_).Put("\"><i>");
+    // The diagram found has the occurrence's ISN: its link is the one made for it.
+    list.Put(def ? "<li><b>DEF</b> in <a href=\"" : "<li><b>&nbsp;&nbsp;REF</b> in <a href=\"");
+    list.Put(diagram_texts_[2 * (pos - 1)]).Put(anchor_).Put("\"><i>");
     list.Html(types_.LongTypeName(d.DiagramType, d.SubType));
-    list.Put(" ").Html(d.Name).Put("</i></a> as <i>");
+    list.Put(" ").Put(diagram_texts_[2 * (pos - 1) + 1]).Put("</i></a> as <i>");
     list.Html(types_.ObjectTypeName(r.Group));
     list.Put("</i> (").Num(static_cast<int>(r.Count)).Line(" times)</li>");
     if (def) ++*defs;

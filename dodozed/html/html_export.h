@@ -191,6 +191,7 @@ class SiteExporter {
   std::string anchor_;
   std::vector<const std::string*> type_names_;
   std::vector<int> entry_diagrams_;  // per occurrence, see `EntryDiagram`
+  std::vector<std::string> diagram_texts_;  // per diagram: its page's link, its name as page text
   std::vector<int> name_counts_;
   uint64_t bytes_written_ = 0;
 };
