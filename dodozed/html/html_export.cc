@@ -378,18 +378,24 @@ Status SiteExporter::CheckInstallData() {
 // Diagram pages
 
 std::string SiteExporter::CurrentPath(int pos) {
-  const SiteDiagram* cur = &m_.GetDiagram(pos);
-  std::string path = EscapeHtml(UnderscoreToSpace(cur->Name));
-  while (cur->ParentISN >= 100001) {
-    int p = m_.FindEarlierDiagram(cur->ParentISN, pos);
-    if (!p) break;
-    const SiteDiagram& parent = m_.GetDiagram(p);
-    path = "<a href=\"" + UrlEncode(Fmt("%6d.", parent.ISN) + s_.ext) + "\">" +
-           EscapeHtml(UnderscoreToSpace(parent.Name)) + "</a> --&gt; " + path;
-    cur = &parent;
-    pos = p;
+  // The ancestors from the parent up; each is an earlier diagram, so the walk ends.
+  std::vector<int> up;
+  for (int at = pos;;) {
+    const SiteDiagram& d = m_.GetDiagram(at);
+    if (d.ParentISN < 100001) break;
+    at = m_.FindEarlierDiagram(d.ParentISN, at);
+    if (!at) break;
+    up.push_back(at);
   }
-  return path;
+  PageText path;
+  for (auto it = up.rbegin(); it != up.rend(); ++it) {
+    const SiteDiagram& parent = m_.GetDiagram(*it);
+    path.Put("<a href=\"");
+    PutPageFile(path, parent.ISN);
+    path.Put("\">").Html(UnderscoreToSpace(parent.Name)).Put("</a> --&gt; ");
+  }
+  path.Html(UnderscoreToSpace(m_.GetDiagram(pos).Name));
+  return path.text();
 }
 
 Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::string& target) {
