@@ -115,12 +115,23 @@ std::string Item(HWND dlg, int id) {
 
 // Alt with a letter, posted to the control that has the focus in `dlg`'s thread, as the
 // keyboard sends it: the dialog's own message loop must turn it into the click.
-void AltKey(HWND dlg, char letter) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  HWND to = dlg;
-  if (GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info) && info.hwndFocus) to = info.hwndFocus;
+// The key goes where the keyboard would send it: first the dialog must have been activated
+// and hold the focus.
+bool AltKey(HWND dlg, char letter) {
+  HWND to = nullptr;
+  for (int waited = 0; !to && waited < 20000; waited += 50) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info) && info.hwndFocus &&
+        (info.hwndFocus == dlg || IsChild(dlg, info.hwndFocus))) {
+      to = info.hwndFocus;
+    } else {
+      Sleep(50);
+    }
+  }
+  if (!Check(to != nullptr, "the focus is not in the dialog")) return false;
   PostMessageA(to, WM_SYSCHAR, static_cast<WPARAM>(letter), 0x20000001);  // bit 29: with Alt
+  return true;
 }
 bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
 
@@ -292,8 +303,7 @@ bool WalkClose(bool titlebar) {
   HWND f2 = WaitForm("TForm2");
   if (!Check(f2 != nullptr, "the database selection did not open")) return false;
   if (!titlebar) {
-    AltKey(f2, 'c');  // Close by its mnemonic
-    return true;
+    return AltKey(f2, 'c');  // Close by its mnemonic
   }
   Select(f2, IDC_DBNamesListBox, "TalvoOrders");
   Click(f2, IDC_F2Open);
