@@ -154,6 +154,27 @@ TEST_F(SystemFilesTest, FailedWritesAreReported) {
   EXPECT_FALSE(w->Close().ok());
 }
 
+// Whole-file writes: a shorter text replaces a longer file, appending adds at the end, and a
+// failure on the way is an error, never a success.
+TEST_F(SystemFilesTest, WholeFileWritesReplaceAppendAndReport) {
+  ASSERT_TRUE(fs_->Write(P("w"), Bytes(3 << 20, 'x')).ok());
+  ASSERT_TRUE(fs_->Write(P("w"), "short").ok());
+  ASSERT_TRUE(fs_->Append(P("w"), " and more").ok());
+  ASSERT_TRUE(fs_->Append(P("new"), "first").ok());
+  std::string got;
+  ASSERT_TRUE(fs_->Read(P("w"), &got).ok());
+  EXPECT_EQ(got, "short and more");
+  ASSERT_TRUE(fs_->Read(P("new"), &got).ok());
+  EXPECT_EQ(got, "first");
+  Status st = fs_->Write(P("missing/w"), "x");
+  EXPECT_NE(st.message().find("Cannot create file"), std::string::npos) << st.message();
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  for (const std::string& data : {std::string("small"), Bytes(1 << 20, 'a')}) {
+    st = fs_->Write("/dev/full", data);
+    EXPECT_NE(st.message().find("Cannot write file"), std::string::npos) << data.size() << ": " << st.message();
+  }
+}
+
 TEST_F(SystemFilesTest, CopiesAreWholeAndReplaceOnlyWhenAsked) {
   for (size_t n : {size_t{0}, size_t{1}, size_t{5} << 20}) {
     std::string data = Bytes(n, 'c');

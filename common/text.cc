@@ -287,27 +287,42 @@ bool Utf8ToAnsi(const std::string& bytes, std::string* out) {
 std::string UrlEncode(std::string_view s, bool keep_folders) {
   std::string out;
   out.reserve(s.size());
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out.push_back(ch);
-    } else if (keep_folders && (c == '/' || c == '\\')) {
-      out.push_back('/');
+  AppendUrlEncoded(&out, s, keep_folders);
+  return out;
+}
+
+void AppendUrlEncoded(std::string* out, std::string_view s, bool keep_folders) {
+  for (size_t i = 0; i < s.size();) {
+    // Runs of characters that stay as they are go in one piece.
+    size_t run = i;
+    while (run < s.size()) {
+      auto c = static_cast<unsigned char>(s[run]);
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~'))
+        break;
+      ++run;
+    }
+    if (run > i) {
+      out->append(s.data() + i, run - i);
+      i = run;
+      if (i == s.size()) break;
+    }
+    auto c = static_cast<unsigned char>(s[i++]);
+    if (keep_folders && (c == '/' || c == '\\')) {
+      out->push_back('/');
     } else if (c < 0x80) {
-      AppendEscape(&out, c);
+      AppendEscape(out, c);
     } else {
       uint32_t u = AnsiToUnicode(c);
       if (u < 0x800) {
-        AppendEscape(&out, static_cast<unsigned char>(0xC0 | u >> 6));
+        AppendEscape(out, static_cast<unsigned char>(0xC0 | u >> 6));
       } else {
-        AppendEscape(&out, static_cast<unsigned char>(0xE0 | u >> 12));
-        AppendEscape(&out, static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
+        AppendEscape(out, static_cast<unsigned char>(0xE0 | u >> 12));
+        AppendEscape(out, static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
       }
-      AppendEscape(&out, static_cast<unsigned char>(0x80 | (u & 0x3F)));
+      AppendEscape(out, static_cast<unsigned char>(0x80 | (u & 0x3F)));
     }
   }
-  return out;
 }
 
 bool UrlDecode(std::string_view s, std::string* out) {

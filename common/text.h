@@ -62,6 +62,8 @@ std::string FieldText(const unsigned char* p, size_t size);
 /// it means in code page 1252 (as a browser reads the same character in a page of that code
 /// page). With `keep_folders`, "/" and "\" both become "/" and separate folders.
 std::string UrlEncode(std::string_view s, bool keep_folders = false);
+/// The same, appended to `out`.
+void AppendUrlEncoded(std::string* out, std::string_view s, bool keep_folders = false);
 /// The reverse as a browser resolves a link: percent escapes decoded as UTF-8 and brought
 /// back to code page 1252; other bytes stay as they are. False when an escaped run is not
 /// UTF-8 or holds a character that code page lacks.

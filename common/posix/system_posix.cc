@@ -162,17 +162,38 @@ class PosixFileSystem : public FileSystem {
     }
     return Status::Ok();
   }
-  Status Write(const std::string& path, std::string_view data, const char* mode) {
-    FILE* f = std::fopen(Native(path).c_str(), mode);
-    if (!f) return Errno("Cannot create file", path);
-    size_t put = data.empty() ? 0 : std::fwrite(data.data(), 1, data.size(), f);
-    bool ok = put == data.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) return Errno("Cannot write file", path);
+  // The whole text in one system write (a page, a settings file): no stream buffer between.
+  Status Write(const std::string& path, std::string_view data, int mode) {
+    int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+    if (fd < 0) return Errno("Cannot create file", path);
+    const char* p = data.data();
+    size_t n = data.size();
+    bool ok = true;
+    while (n > 0) {
+      ssize_t put = write(fd, p, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        if (put == 0) errno = ENOSPC;
+        ok = false;
+        break;
+      }
+      p += put;
+      n -= static_cast<size_t>(put);
+    }
+    int write_errno = errno;
+    // A write the system had only buffered can still fail when the file is closed.
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      write_errno = errno;
+    }
+    if (!ok) {
+      errno = write_errno;
+      return Errno("Cannot write file", path);
+    }
     return Status::Ok();
   }
-  Status Write(const std::string& path, std::string_view data) override { return Write(path, data, "wb"); }
-  Status Append(const std::string& path, std::string_view data) override { return Write(path, data, "ab"); }
+  Status Write(const std::string& path, std::string_view data) override { return Write(path, data, O_TRUNC); }
+  Status Append(const std::string& path, std::string_view data) override { return Write(path, data, O_APPEND); }
   bool IsFile(const std::string& path) override {
     struct stat st;
     return stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -45,75 +45,161 @@ const std::vector<TypeLevel>& TypeOrder() {
 
 void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
   list.clear();
+  PageText lines(true);
+  ListDefRefs(n, lines, defs, refs);
+  lines.AppendTo(&list);
+}
+
+int SiteExporter::EntryDiagram(int e) {
+  if (entry_diagrams_.size() != m_.DefRefs.size() || diagram_texts_.size() != 2 * static_cast<size_t>(m_.Count())) {
+    // Every page lists the same occurrences: each one's diagram is looked up once per export,
+    // and each diagram's link and name are made once.
+    entry_diagrams_.resize(m_.DefRefs.size());
+    for (size_t i = 0; i < m_.DefRefs.size(); ++i) entry_diagrams_[i] = m_.FindDiagram(m_.DefRefs[i].DiagrISN);
+    diagram_texts_.assign(2 * static_cast<size_t>(m_.Count()), std::string());
+    PageText link;
+    for (int pos = 1; pos <= m_.Count(); ++pos) {
+      const SiteDiagram& d = m_.GetDiagram(pos);
+      link.Clear();
+      link.Put(dgrs_link_);
+      PutPageFile(link, d.ISN);
+      diagram_texts_[2 * (pos - 1)] = link.text();
+      diagram_texts_[2 * (pos - 1) + 1] = EscapeHtml(d.Name);
+    }
+  }
+  return entry_diagrams_[e - 1];
+}
+
+void SiteExporter::CountDefRefs(int n, int* defs, int* refs) {
+  *defs = *refs = 0;
+  const SiteName& name = m_.GetName(n);
+  for (int e = name.FirstEntry; e < name.FirstEntry + name.EntryCount; ++e) {
+    if (e < 1 || e > static_cast<int>(m_.DefRefs.size())) break;
+    const SiteDefRef& r = m_.DefRefs[e - 1];
+    if (LeftOut(r.Group) || !EntryDiagram(e)) continue;
+    if (r.DefRefClass <= 15) ++*defs;
+    else ++*refs;
+  }
+}
+
+void SiteExporter::ListDefRefs(int n, PageText& list, int* defs, int* refs) {
   *defs = *refs = 0;
   const SiteName& name = m_.GetName(n);
   // Links lead to the name's anchor on the diagram page; the target is URL-encoded.
-  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/", anchor = "#" + UrlEncode(name.Name);
+  anchor_.assign("#");
+  AppendUrlEncoded(&anchor_, name.Name);
   for (int e = name.FirstEntry; e < name.FirstEntry + name.EntryCount; ++e) {
     if (e < 1 || e > static_cast<int>(m_.DefRefs.size())) break;
     const SiteDefRef& r = m_.DefRefs[e - 1];
     bool def = r.DefRefClass <= 15;
     if (LeftOut(r.Group)) continue;
-    int pos = m_.FindDiagram(r.DiagrISN);
+    int pos = EntryDiagram(e);
     if (!pos) continue;
     const SiteDiagram& d = m_.GetDiagram(pos);
-    list.push_back(Fmt("<li><b>%0:s</b> in <a href=\"%4:s\"><i>%1:s %2:s</i></a> as <i>%3:s</i> (%5:d times)</li>",
-                       def ? "DEF" : "&nbsp;&nbsp;REF", EscapeHtml(types_.LongTypeName(d.DiagramType, d.SubType)),
-                       EscapeHtml(d.Name), EscapeHtml(types_.ObjectTypeName(r.Group)),
-                       dgrs + UrlEncode(Fmt("%6d.", r.DiagrISN) + s_.ext) + anchor, static_cast<int>(r.Count)));
+    // The diagram found has the occurrence's ISN: its link is the one made for it.
+    list.Put(def ? "<li><b>DEF</b> in <a href=\"" : "<li><b>&nbsp;&nbsp;REF</b> in <a href=\"");
+    list.Put(diagram_texts_[2 * (pos - 1)]).Put(anchor_).Put("\"><i>");
+    list.Html(types_.LongTypeName(d.DiagramType, d.SubType));
+    list.Put(" ").Put(diagram_texts_[2 * (pos - 1) + 1]).Put("</i></a> as <i>");
+    list.Html(types_.ObjectTypeName(r.Group));
+    list.Put("</i> (").Num(static_cast<int>(r.Count)).Line(" times)</li>");
     if (def) ++*defs;
     else ++*refs;
   }
 }
 
+namespace {
+
+// The heading of a name's occurrence list.
+void PutNameHeading(PageText& page, const std::string& name, int defs, int refs) {
+  page.Put("<h2><a name=\"").Attr(name).Put("\"></a>").Html(name).Put(" <i>(").Num(defs);
+  page.Put(" definition(s), ").Num(refs).Line(" reference(s))</i></h2>\r\n<ul>");
+}
+
+// The letter under which a name is listed (its initial, upper case), or 0 for none.
+unsigned char Initial(const std::string& name) {
+  // A name without text has no initial and gets no heading.
+  if (name.empty()) return 0;
+  unsigned char c = static_cast<unsigned char>(name[0]);
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  return c;
+}
+
+}  // namespace
+
 void SiteExporter::BuildByName(Lines& A, Lines& B) {
-  A.push_back("<a name=\"__TOP\"></a>");
-  A.push_back("<h1>Dictionary&nbsp;by&nbsp;Name</h1>\r\n<hr>");
-  const size_t letter_bar = A.size();
-  A.push_back("");
-  A.push_back("<h2>Names</h2>\r\n<ul>");
-  B.push_back("<h2>Name Definitions/References</h2>");
+  PageText a(true), b(true);
+  BuildByName(a, b);
+  a.AppendTo(&A);
+  b.AppendTo(&B);
+}
+
+void SiteExporter::BuildByName(PageText& A, PageText& B) {
+  // The index (A) comes whole before the occurrence lists (B), so both may go to one page text
+  // that is written as it grows. The counts come first: the letter bar at the top shows which
+  // letters have names.
+  std::vector<int>& counts = name_counts_;  // definitions and references of name n at 2n, 2n + 1
+  counts.assign(2 * (static_cast<size_t>(m_.NameCount()) + 1), 0);
   bool has_heading[256] = {};
   unsigned char last = 64;
-  Lines lines;
   for (int n = 1; n <= m_.NameCount(); ++n) {
-    int defs, refs;
-    ListDefRefs(n, lines, &defs, &refs);
+    CountDefRefs(n, &counts[2 * n], &counts[2 * n + 1]);
+    if (counts[2 * n] == 0 && counts[2 * n + 1] == 0) continue;
+    unsigned char c = Initial(m_.GetName(n).Name);
+    if (c && c != last && c >= 'A') {
+      last = c;
+      has_heading[c] = true;
+    }
+  }
+  A.Line("<a name=\"__TOP\"></a>");
+  A.Line("<h1>Dictionary&nbsp;by&nbsp;Name</h1>\r\n<hr>");
+  // Letters without names are shown but not linked: their anchors do not exist on the page.
+  A.Put("<p><b>Letters:</b> ");
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string_view letter(&c, 1);
+    if (has_heading[static_cast<unsigned char>(c)])
+      A.Put("<a href=\"#~").Put(letter).Put("\" target=\"_self\">").Put(letter).Put("</a> ");
+    else
+      A.Put("<span class=\"noletter\">").Put(letter).Put("</span> ");
+  }
+  A.Line("</p>");
+  A.Line("<h2>Names</h2>\r\n<ul>");
+  last = 64;
+  for (int n = 1; n <= m_.NameCount(); ++n) {
+    const int defs = counts[2 * n], refs = counts[2 * n + 1];
     if (defs == 0 && refs == 0) continue;
     const std::string& name = m_.GetName(n).Name;
-    // A name without text has no initial and gets no heading.
-    if (!name.empty()) {
-      unsigned char c = static_cast<unsigned char>(name[0]);
-      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-      if (c != last && c >= 'A') {
-        last = c;
-        std::string s = EscapeHtml(std::string(1, static_cast<char>(c)));
-        A.push_back("<h2><a name=\"~" + EscapeAttr(std::string(1, static_cast<char>(c))) + "\">" + s + "</a></h2>");
-        has_heading[c] = true;
-      }
+    unsigned char c = Initial(name);
+    if (c && c != last && c >= 'A') {
+      last = c;
+      const std::string_view letter(reinterpret_cast<const char*>(&c), 1);
+      A.Put("<h2><a name=\"~").Attr(letter).Put("\">").Html(letter).Line("</a></h2>");
     }
-    const std::string anchor = EscapeAttr(name), text = EscapeHtml(name);
-    A.push_back(Fmt("<li><a href=\"#%0:s\" target=\"_self\">%1:s</a> (%2:d definition(s), %3:d reference(s))</li>",
-                    UrlEncode(name), text, defs, refs));
-    B.push_back(Fmt("<h2><a name=\"%0:s\"></a>%1:s <i>(%2:d definition(s), %3:d reference(s))</i></h2>\r\n<ul>",
-                    anchor, text, defs, refs));
-    B.insert(B.end(), lines.begin(), lines.end());
-    B.push_back(kSectionEnd);
+    A.Put("<li><a href=\"#").Url(name).Put("\" target=\"_self\">").Html(name).Put("</a> (").Num(defs);
+    A.Put(" definition(s), ").Num(refs).Line(" reference(s))</li>");
   }
-  // Letters without names are shown but not linked: their anchors do not exist on the page.
-  std::string bar = "<p><b>Letters:</b> ";
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    if (has_heading[static_cast<unsigned char>(c)])
-      bar += std::string("<a href=\"#~") + c + "\" target=\"_self\">" + c + "</a> ";
-    else
-      bar += std::string("<span class=\"noletter\">") + c + "</span> ";
+  A.Line("</ul>\r\n<br><hr><hr>");
+
+  B.Line("<h2>Name Definitions/References</h2>");
+  for (int n = 1; n <= m_.NameCount(); ++n) {
+    const int defs = counts[2 * n], refs = counts[2 * n + 1];
+    if (defs == 0 && refs == 0) continue;
+    PutNameHeading(B, m_.GetName(n).Name, defs, refs);
+    int listed_defs, listed_refs;
+    ListDefRefs(n, B, &listed_defs, &listed_refs);
+    B.Line(kSectionEnd);
   }
-  A[letter_bar] = bar + "</p>";
-  A.push_back("</ul>\r\n<br><hr><hr>");
 }
 
 void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
+  std::vector<const std::string*> found;
+  NamesOfType(code, &found);
   names.clear();
+  for (const std::string* s : found) names.push_back(*s);
+}
+
+void SiteExporter::NamesOfType(uint16_t code, std::vector<const std::string*>* names) {
+  names->clear();
   if (!groups_built_) {
     // Only the groups that occur: a table of every possible group costs more than a small export.
     entries_by_group_.clear();
@@ -129,51 +215,87 @@ void SiteExporter::NamesOfType(uint16_t code, Lines& names) {
     if (r.NameNum == last) continue;
     last = r.NameNum;
     if (r.NameNum < 1 || r.NameNum > m_.NameCount()) continue;  // occurrences before any name
-    names.push_back(m_.GetNameByISN(m_.GetName(r.NameNum).ISN));
+    names->push_back(&m_.GetNameByISN(m_.GetName(r.NameNum).ISN));
     listed_[r.NameNum] = true;
   }
 }
 
 void SiteExporter::ListType(uint16_t code, Lines& A, Lines& B) {
-  Lines names;
-  NamesOfType(code, names);
+  PageText a(true), b(true);
+  ListType(code, a, b);
+  a.AppendTo(&A);
+  b.AppendTo(&B);
+}
+
+void SiteExporter::ListType(uint16_t code, PageText& A, PageText& B) {
+  std::vector<const std::string*>& names = type_names_;
+  NamesOfType(code, &names);
   if (names.empty()) return;
   const std::string t = types_.ObjectTypeName(code);
-  const int k = static_cast<int>(names.size());
-  A.push_back(Fmt("<li><a href=\"#~%s\" target=\"_self\">%s</a> (%d name(s))</li>", UrlEncode(t), EscapeHtml(t), k));
-  B.push_back("");
-  B.push_back(Fmt("<h2><a name=\"~%s\"></a>Names of the type <i>%s</i> (%d name(s))</h2>\r\n<ul>", EscapeAttr(t),
-                  EscapeHtml(t), k));
-  for (const std::string& s : names)
-    B.push_back(Fmt("<li><a href=\"#%s\" target=\"_self\">%s</a></li>", UrlEncode(s), EscapeHtml(s)));
-  B.push_back(kSectionEnd);
+  PutTypeItem(A, t, static_cast<int>(names.size()));
+  PutTypeList(B, t, names);
+}
+
+void SiteExporter::PutTypeItem(PageText& A, const std::string& t, int k) {
+  A.Put("<li><a href=\"#~").Url(t).Put("\" target=\"_self\">").Html(t).Put("</a> (").Num(k).Line(" name(s))</li>");
+}
+
+void SiteExporter::PutTypeList(PageText& B, const std::string& t, const std::vector<const std::string*>& names) {
+  B.Line("");
+  B.Put("<h2><a name=\"~").Attr(t).Put("\"></a>Names of the type <i>").Html(t).Put("</i> (");
+  B.Num(static_cast<int>(names.size())).Line(" name(s))</h2>\r\n<ul>");
+  for (const std::string* s : names) B.Put("<li><a href=\"#").Url(*s).Put("\" target=\"_self\">").Html(*s).Line("</a></li>");
+  B.Line(kSectionEnd);
 }
 
 void SiteExporter::BuildByType(Lines& A, Lines& B, int mode, Lines& C) {
-  Lines none;
-  NamesOfType(0xFFFF, none);  // builds the group index
+  PageText a(true), b(true), c(true);
+  BuildByType(a, b, mode, c);
+  a.AppendTo(&A);
+  b.AppendTo(&B);
+  c.AppendTo(&C);
+}
+
+void SiteExporter::BuildByType(PageText& A, PageText& B, int mode, PageText& C) {
+  // A, then B, then C, each whole before the next: all three may be one page text.
+  NamesOfType(0xFFFF, &type_names_);  // builds the group index
   listed_.assign(m_.NameCount() + 1, false);
-  A.push_back("<a name=\"__TOP\"></a>");
-  A.push_back(mode == 1 ? "<h1>Performer&nbsp;List</h1>\r\n<hr>" : "<h1>Dictionary&nbsp;by&nbsp;Type</h1>\r\n<hr>");
-  A.push_back("<h2>Types</h2>\r\n<ul>");
-  B.push_back("<h2>Names by type</h2>");
-  C.push_back("<h2>Name Definitions/References</h2>");
-  for (const TypeLevel& t : TypeOrder())
-    if (t.level <= mode) ListType(t.code, A, B);
-  Lines lines;
+  struct TypeList {
+    std::string text;
+    size_t from, to;  // its names in `names`
+  };
+  std::vector<TypeList> types;
+  std::vector<const std::string*> names;
+  for (const TypeLevel& t : TypeOrder()) {
+    if (t.level > mode) continue;
+    NamesOfType(t.code, &type_names_);
+    if (type_names_.empty()) continue;
+    types.push_back({types_.ObjectTypeName(t.code), names.size(), names.size() + type_names_.size()});
+    names.insert(names.end(), type_names_.begin(), type_names_.end());
+  }
+  A.Line("<a name=\"__TOP\"></a>");
+  A.Line(mode == 1 ? "<h1>Performer&nbsp;List</h1>\r\n<hr>" : "<h1>Dictionary&nbsp;by&nbsp;Type</h1>\r\n<hr>");
+  A.Line("<h2>Types</h2>\r\n<ul>");
+  for (const TypeList& t : types) PutTypeItem(A, t.text, static_cast<int>(t.to - t.from));
+  A.Line("</ul>\r\n<br><hr><hr>");
+
+  B.Line("<h2>Names by type</h2>");
+  for (const TypeList& t : types) {
+    type_names_.assign(names.begin() + t.from, names.begin() + t.to);
+    PutTypeList(B, t.text, type_names_);
+  }
+  B.Line("<hr>");
+
+  C.Line("<h2>Name Definitions/References</h2>");
   for (int n = 1; n <= m_.NameCount(); ++n) {
     if (!listed_[n]) continue;
     int defs, refs;
-    ListDefRefs(n, lines, &defs, &refs);
-    const std::string& name = m_.GetName(n).Name;
-    C.push_back(Fmt("<h2><a name=\"%0:s\"></a>%1:s <i>(%2:d definition(s), %3:d reference(s))</i></h2>\r\n<ul>",
-                    EscapeAttr(name), EscapeHtml(name), defs, refs));
-    C.insert(C.end(), lines.begin(), lines.end());
-    C.push_back(kSectionEnd);
+    CountDefRefs(n, &defs, &refs);
+    PutNameHeading(C, m_.GetName(n).Name, defs, refs);
+    ListDefRefs(n, C, &defs, &refs);
+    C.Line(kSectionEnd);
   }
-  A.push_back("</ul>\r\n<br><hr><hr>");
-  B.push_back("<hr>");
-  C.push_back("");
+  C.Line("");
 }
 
 void SiteExporter::ListDocRefs(Lines& list) {

@@ -80,6 +80,21 @@ std::vector<std::string> Segments(std::string_view path) {
   return out;
 }
 
+// The lines of a text as SplitLines cuts them (at CR LF, LF or CR; a final line break adds no
+// empty line), as views into the text.
+void LineViews(std::string_view text, std::vector<std::string_view>* lines) {
+  lines->clear();
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines->push_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines->push_back(text.substr(start));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -88,24 +103,14 @@ std::vector<std::string> Segments(std::string_view path) {
 std::string EscapeHtml(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      default: out += c;
-    }
-  }
+  AppendEscapedHtml(&out, s);
   return out;
 }
 
 std::string EscapeAttr(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    if (c == '"') out += "&quot;";
-    else out += EscapeHtml(std::string_view(&c, 1));
-  }
+  AppendEscapedAttr(&out, s);
   return out;
 }
 
@@ -199,10 +204,17 @@ std::string PrintLink(int W, int H, const ExportSettings& s) {
 Status RecursiveCopier::CopyFiles(const std::string& source_pattern, const std::string& dest_folder) {
   std::string from = ExcludeTrailingBackslash(ExtractFilePath(source_pattern));
   if (!fs_.IsDir(from)) return Status::Error("Cannot copy \"" + source_pattern + "\": the folder does not exist.");
-  return CopyFolder(from, ExcludeTrailingBackslash(dest_folder));
+  return CopyFolder(from, ExcludeTrailingBackslash(dest_folder), nullptr);
 }
 
-Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& to) {
+Status RecursiveCopier::CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
+                                        const LeftOut& left_out) {
+  std::string from = ExcludeTrailingBackslash(ExtractFilePath(source_pattern));
+  if (!fs_.IsDir(from)) return Status::Error("Cannot copy \"" + source_pattern + "\": the folder does not exist.");
+  return CopyFolder(from, ExcludeTrailingBackslash(dest_folder), &left_out);
+}
+
+Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& to, const LeftOut* left_out) {
   if (!fs_.IsDir(to)) {
     Status st = fs_.MakeDirs(to);
     if (!st.ok()) return st;
@@ -211,6 +223,7 @@ Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& t
   Status st = fs_.List(from, &entries);
   if (!st.ok()) return st;
   for (const DirEntry& e : entries) {
+    if (left_out && (*left_out)(from, e)) continue;
     std::string src = from + "\\" + e.name, dst = to + "\\" + e.name;
     if (e.is_link) {
       // Made again as the link where the system allows, never entered: a link may lead out of
@@ -218,7 +231,7 @@ Status RecursiveCopier::CopyFolder(const std::string& from, const std::string& t
       if (!fs_.IsFile(dst) && !fs_.IsDir(dst) && !fs_.IsLink(dst)) fs_.CopyLink(src, dst);
       continue;
     }
-    st = e.is_dir ? CopyFolder(src, dst) : fs_.Copy(src, dst, true);
+    st = e.is_dir ? CopyFolder(src, dst, left_out) : fs_.Copy(src, dst, true);
     if (!st.ok()) return st;
   }
   return Status::Ok();
@@ -231,7 +244,15 @@ SiteExporter::SiteExporter(const SiteModel& model, TypeTexts& types, FileSystem&
                            FolderCopier& copier, Clock& clock, ExportSettings settings,
                            std::string program_folder)
     : m_(model), types_(types), fs_(fs), copier_(copier), clock_(clock), s_(std::move(settings)),
-      program_folder_(ExcludeTrailingBackslash(program_folder)) {}
+      program_folder_(ExcludeTrailingBackslash(program_folder)),
+      dgrs_link_("../" + UrlEncode(s_.dgrs, true) + "/"),
+      ext_link_("." + UrlEncode(s_.ext)),
+      dict_link_("../" + UrlEncode(s_.etc, true) + "/dict.") {}
+
+void SiteExporter::PutPageFile(PageText& page, int32_t isn) const {
+  char buf[PageText::kNumSize];
+  page.Url(PageText::NumText(isn, 6, buf)).Put(ext_link_);
+}
 
 void SiteExporter::Prepare(const std::string& title) {
   int pick = 0;
@@ -259,7 +280,7 @@ void SiteExporter::Prepare(const std::string& title) {
   };
 }
 
-Status SiteExporter::ExpandTemplate(Lines& list, const std::string& template_name) {
+Status SiteExporter::Template(const std::string& template_name, const Lines** lines) {
   // A template is read once per export; every diagram page uses the same two.
   auto it = templates_.find(template_name);
   if (it == templates_.end()) {
@@ -270,12 +291,25 @@ Status SiteExporter::ExpandTemplate(Lines& list, const std::string& template_nam
     for (const std::string& line : SplitLines(text)) expanded.push_back(ExpandLine(line, placeholders_));
     it = templates_.emplace(template_name, std::move(expanded)).first;
   }
-  list.insert(list.end(), it->second.begin(), it->second.end());
+  *lines = &it->second;
   return Status::Ok();
 }
 
-Status SiteExporter::WritePage(const std::string& path, const Lines& lines) {
-  std::string text = JoinLinesCrLf(lines);
+Status SiteExporter::ExpandTemplate(Lines& list, const std::string& template_name) {
+  const Lines* lines;
+  Status st = Template(template_name, &lines);
+  if (st.ok()) list.insert(list.end(), lines->begin(), lines->end());
+  return st;
+}
+
+Status SiteExporter::ExpandTemplate(PageText& page, const std::string& template_name) {
+  const Lines* lines;
+  Status st = Template(template_name, &lines);
+  if (st.ok()) page.PutLines(*lines);
+  return st;
+}
+
+Status SiteExporter::WritePage(const std::string& path, std::string_view text) {
   bytes_written_ += text.size();
   Status st = fs_.Write(path, text);
   if (!st.ok()) RemoveRemains(fs_, path, text);
@@ -344,18 +378,24 @@ Status SiteExporter::CheckInstallData() {
 // Diagram pages
 
 std::string SiteExporter::CurrentPath(int pos) {
-  const SiteDiagram* cur = &m_.GetDiagram(pos);
-  std::string path = EscapeHtml(UnderscoreToSpace(cur->Name));
-  while (cur->ParentISN >= 100001) {
-    int p = m_.FindEarlierDiagram(cur->ParentISN, pos);
-    if (!p) break;
-    const SiteDiagram& parent = m_.GetDiagram(p);
-    path = "<a href=\"" + UrlEncode(Fmt("%6d.", parent.ISN) + s_.ext) + "\">" +
-           EscapeHtml(UnderscoreToSpace(parent.Name)) + "</a> --&gt; " + path;
-    cur = &parent;
-    pos = p;
+  // The ancestors from the parent up; each is an earlier diagram, so the walk ends.
+  std::vector<int> up;
+  for (int at = pos;;) {
+    const SiteDiagram& d = m_.GetDiagram(at);
+    if (d.ParentISN < 100001) break;
+    at = m_.FindEarlierDiagram(d.ParentISN, at);
+    if (!at) break;
+    up.push_back(at);
   }
-  return path;
+  PageText path;
+  for (auto it = up.rbegin(); it != up.rend(); ++it) {
+    const SiteDiagram& parent = m_.GetDiagram(*it);
+    path.Put("<a href=\"");
+    PutPageFile(path, parent.ISN);
+    path.Put("\">").Html(UnderscoreToSpace(parent.Name)).Put("</a> --&gt; ");
+  }
+  path.Html(UnderscoreToSpace(m_.GetDiagram(pos).Name));
+  return path.text();
 }
 
 Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::string& target) {
@@ -366,10 +406,12 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
   if (TryStrToInt(base, &isn)) pos = m_.FindDiagram(isn);
   const SiteDiagram* d = pos ? &m_.GetDiagram(pos) : nullptr;
 
-  std::string text;
-  Status st = fs_.Read(source, &text);
+  Status st = fs_.Read(source, &source_text_);
   if (!st.ok()) return st;
-  Lines src = SplitLines(text);
+  std::vector<std::string_view>& src = source_lines_;
+  LineViews(source_text_, &src);
+  PageText& page = page_;
+  page.Clear();
   size_t head = src.size();
   for (size_t i = 0; i < src.size(); ++i) {
     if (SameText(src[i], kEndOfHead)) {
@@ -377,7 +419,10 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
       break;
     }
   }
-  if (head == src.size()) return WritePage(target, src);
+  if (head == src.size()) {
+    for (std::string_view line : src) page.Line(line);
+    return WritePage(target, page.text());
+  }
 
   std::string title;
   if (d) {
@@ -386,39 +431,38 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
       title = EscapeHtml(types_.LongTypeName(d->DiagramType, d->SubType)) + " <em>" +
               EscapeHtml(UnderscoreToSpace(d->Name)) + "</em>";
   } else {
-    for (const std::string& line : src) {
+    for (std::string_view line : src) {
       if (line.size() >= 7 && StartsText("<title>", line)) {
         size_t end = FindText(line, "</title>", 7);
-        if (end != std::string::npos) title = line.substr(7, end - 7);
+        if (end != std::string::npos) title = std::string(line.substr(7, end - 7));
         break;
       }
     }
   }
 
-  Lines page;
-  page.push_back("<html><head>");
-  page.push_back("<title>" + title + "</title>");
+  page.Line("<html><head>");
+  page.Put("<title>").Put(title).Line("</title>");
   st = ExpandTemplate(page, "diagrampagehead.htt");
   if (!st.ok()) return st;
-  page.push_back("</head>");
+  page.Line("</head>");
   bool picture = d && IsPictureType(*d);
-  page.push_back(picture ? "<body onLoad=\"document.images.bilde.style.zoom='1.0';\">" : "<body>");
-  page.push_back("<h1 class=\"dgrtitle\">" + title + "</h1>");
-  if (d && d->ParentISN >= 100001) page.push_back("<p class=\"dgrcurrpath\">" + CurrentPath(pos) + "</p>");
+  page.Line(picture ? "<body onLoad=\"document.images.bilde.style.zoom='1.0';\">" : "<body>");
+  page.Put("<h1 class=\"dgrtitle\">").Put(title).Line("</h1>");
+  if (d && d->ParentISN >= 100001) page.Put("<p class=\"dgrcurrpath\">").Put(CurrentPath(pos)).Line("</p>");
   if (picture) {
     int W, H;
     GifSize(fs_, ChangeFileExt(source, ".gif"), &W, &H);
-    page.push_back("<!-- zoom start -->");
-    page.push_back(
+    page.Line("<!-- zoom start -->");
+    page.Put(
         "<p class=\"dgrzoombar\">"
         "<a href=\"#\" onClick=\"document.images.bilde.style.zoom=document.images.bilde.style.zoom*1.1;\">Zoom in</a>"
         " - - "
         "<a href=\"#\" onClick=\"document.images.bilde.style.zoom=document.images.bilde.style.zoom/1.1;\">Zoom out</a>"
         " - - "
         "<a href=\"#\" onClick=\"document.images.bilde.style.zoom=1.0;\">Zoom to 100 %</a>"
-        " - - " +
-        PrintLink(W, H, s_) + "</p>");
-    page.push_back("<!-- zoom end -->");
+        " - - ");
+    page.Put(PrintLink(W, H, s_)).Line("</p>");
+    page.Line("<!-- zoom end -->");
   }
   size_t body = src.size();
   for (size_t i = 0; i < src.size(); ++i) {
@@ -428,34 +472,46 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
     }
   }
   if (body != src.size() && body > head) {
-    const std::string to = "../" + UrlEncode(s_.etc, true) + "/dict.";
-    for (size_t i = head; i <= body; ++i)
-      page.push_back(src[i].find("../dict.") == std::string::npos ? src[i] : ReplaceAll(src[i], "../dict.", to));
+    // Links to the dictionary page lead into the etc folder.
+    const std::string_view from = "../dict.";
+    for (size_t i = head; i <= body; ++i) {
+      std::string_view line = src[i];
+      size_t done = 0;
+      for (size_t at = line.find(from); at != std::string_view::npos; at = line.find(from, done)) {
+        page.Put(line.substr(done, at - done)).Put(dict_link_);
+        done = at + from.size();
+      }
+      page.Put(line.substr(done)).End();
+    }
   }
   st = ExpandTemplate(page, "diagrampagefooter.htt");
   if (!st.ok()) return st;
-  page.push_back("</body></html>");
-  return WritePage(target, page);
+  page.Line("</body></html>");
+  return WritePage(target, page.text());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Trees, diagram list, front page
 
 void SiteExporter::WriteTreeScript(Lines& list, bool short_tree, const std::string& default_file) {
-  list.push_back("<script type=\"text/javascript\">");
-  list.push_back("");
-  list.push_back("  var objTree = new jsTree;");
-  list.push_back("");
-  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/";
-  list.push_back("  objTree.createRoot(\"images/iconDesktop.gif\", \"" + EscapeJs(EscapeHtml(m_.ModelName)) +
-                 "\", \"" + EscapeJs(dgrs + UrlEncode(default_file, true)) + "\", \"mainFrame\");");
-  const std::string child = "  var obj%6d = obj%6d.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"%s\", \"mainFrame\");";
-  const std::string top = "  var obj%6d = objTree.root.addChild(\"images/folder.gif\", \"<b>%s</b> %s\", \"%s\", \"mainFrame\");";
+  PageText page(true);
+  WriteTreeScript(page, short_tree, default_file);
+  page.AppendTo(&list);
+}
+
+void SiteExporter::WriteTreeScript(PageText& list, bool short_tree, const std::string& default_file) {
+  list.Line("<script type=\"text/javascript\">");
+  list.Line("");
+  list.Line("  var objTree = new jsTree;");
+  list.Line("");
+  list.Put("  objTree.createRoot(\"images/iconDesktop.gif\", \"").Put(EscapeJs(EscapeHtml(m_.ModelName)));
+  list.Put("\", \"").Put(EscapeJs(dgrs_link_ + UrlEncode(default_file, true))).Line("\", \"mainFrame\");");
   // A node may only name a parent whose node the script has already made; otherwise the
   // browser stops the whole script. So a diagram hangs under its nearest ancestor that has a
   // node (a task details diagram left out of the short tree has none), or under the root when
   // its parent is not an earlier diagram.
   std::vector<int> node_of(m_.Count() + 1, 0);  // position whose node stands for a diagram
+  PageText link;
   for (int i = 1; i <= m_.Count(); ++i) {
     const SiteDiagram& d = m_.GetDiagram(i);
     int parent = d.ParentISN >= 100001 ? m_.FindEarlierDiagram(d.ParentISN, i) : 0;
@@ -465,39 +521,56 @@ void SiteExporter::WriteTreeScript(Lines& list, bool short_tree, const std::stri
       continue;
     }
     node_of[i] = i;
-    std::string type = EscapeJs(EscapeHtml(types_.ShortTypeName(d.DiagramType, d.SubType)));
-    const std::string link = EscapeJs(dgrs + UrlEncode(Fmt("%6d.", d.ISN) + s_.ext));
+    const std::string type = EscapeJs(EscapeHtml(types_.ShortTypeName(d.DiagramType, d.SubType)));
+    link.Clear();
+    link.Put(dgrs_link_);
+    PutPageFile(link, d.ISN);
+    list.Put("  var obj").Num(d.ISN, 6);
     if (anchor)
-      list.push_back(Fmt(child, d.ISN, m_.GetDiagram(anchor).ISN, type, TreeNodeText(d.Name), link));
+      list.Put(" = obj").Num(m_.GetDiagram(anchor).ISN, 6).Put(".addChild(\"images/folder.gif\", \"<b>");
     else
-      list.push_back(Fmt(top, d.ISN, type, TreeNodeText(d.Name), link));
+      list.Put(" = objTree.root.addChild(\"images/folder.gif\", \"<b>");
+    list.Put(type).Put("</b> ").Put(TreeNodeText(d.Name)).Put("\", \"").Put(EscapeJs(link.text()));
+    list.Line("\", \"mainFrame\");");
   }
-  list.push_back("");
-  list.push_back("  function doLoad() {");
-  list.push_back("    objTree.buildDOM();");
-  list.push_back("  }");
-  list.push_back("</script>");
+  list.Line("");
+  list.Line("  function doLoad() {");
+  list.Line("    objTree.buildDOM();");
+  list.Line("  }");
+  list.Line("</script>");
 }
 
 void SiteExporter::BuildDiagramList(Lines& list) {
-  list.push_back("<table border=\"1\">");
-  list.push_back("<h1>Diagram list for the model \"" + EscapeHtml(m_.ModelName) + "\"</h1>");
-  list.push_back("<thead><th>Nr</th><th>Diagram File</th><th>Name</th><th>Short Type</th><th>Long Type</th><th>Title</th></thead>");
+  PageText page(true);
+  BuildDiagramList(page);
+  page.AppendTo(&list);
+}
+
+void SiteExporter::BuildDiagramList(PageText& list) {
+  list.Line("<table border=\"1\">");
+  list.Put("<h1>Diagram list for the model \"").Html(m_.ModelName).Line("\"</h1>");
+  list.Line("<thead><th>Nr</th><th>Diagram File</th><th>Name</th><th>Short Type</th><th>Long Type</th><th>Title</th></thead>");
   // The file column shows the page name as it is and links it URL-encoded.
-  const std::string fmt =
-      "<tr><td>%0:d</td><td><a href=\"%6:s\">%1:6d.%7:s</a></td><td>%2:s</td><td>%3:s</td><td>%4:s</td><td>%5:s&nbsp;</td></tr>";
-  const std::string dgrs = "../" + UrlEncode(s_.dgrs, true) + "/";
   for (int i = 1; i <= m_.Count(); ++i) {
     const SiteDiagram& d = m_.GetDiagram(i);
     std::string shrt = types_.ShortTypeName(d.DiagramType, d.SubType);
     std::string lng = types_.LongTypeName(d.DiagramType, d.SubType);
-    list.push_back(Fmt(fmt, i, d.ISN, EscapeHtml(d.Name), EscapeHtml(shrt), EscapeHtml(lng), EscapeHtml(d.Title),
-                       dgrs + UrlEncode(Fmt("%6d.", d.ISN) + s_.ext), EscapeHtml(s_.ext)));
+    list.Put("<tr><td>").Num(i).Put("</td><td><a href=\"").Put(dgrs_link_);
+    PutPageFile(list, d.ISN);
+    list.Put("\">").Num(d.ISN, 6).Put(".").Html(s_.ext).Put("</a></td><td>").Html(d.Name).Put("</td><td>");
+    list.Html(shrt).Put("</td><td>").Html(lng).Put("</td><td>").Html(d.Title).Line("&nbsp;</td></tr>");
   }
-  list.push_back("</table>");
+  list.Line("</table>");
 }
 
 Status SiteExporter::BuildDiagramListPage(Lines& list) {
+  PageText page(true);
+  Status st = BuildDiagramListPage(page);
+  page.AppendTo(&list);
+  return st;
+}
+
+Status SiteExporter::BuildDiagramListPage(PageText& list) {
   Status st = ExpandTemplate(list, "reportstart.htt");
   if (!st.ok()) return st;
   BuildDiagramList(list);
@@ -505,72 +578,95 @@ Status SiteExporter::BuildDiagramListPage(Lines& list) {
 }
 
 void SiteExporter::BuildFrontPage(Lines& list) {
+  PageText page(true);
+  BuildFrontPage(page);
+  page.AppendTo(&list);
+}
+
+void SiteExporter::BuildFrontPage(PageText& list) {
   if (m_.HasDescription) {
-    list.push_back("<p class=\"modeldescription\">");
-    for (const std::string& line : m_.Description) list.push_back(EscapeHtml(line) + "<br />");
-    list.push_back("</p>");
+    list.Line("<p class=\"modeldescription\">");
+    for (const std::string& line : m_.Description) list.Html(line).Line("<br />");
+    list.Line("</p>");
   } else {
-    list.push_back("---place your description here, or enter a model description in the repository window---");
+    list.Line("---place your description here, or enter a model description in the repository window---");
   }
-  list.push_back("<hr />");
-  list.push_back("<h2>Main links for the model:</h2>");
-  list.push_back("<a href=\"" + UrlEncode("index." + s_.ext) + "\">View and navigate the model</a>");
-  Lines items;
+  list.Line("<hr />");
+  list.Line("<h2>Main links for the model:</h2>");
+  list.Put("<a href=\"").Url("index." + s_.ext).Line("\">View and navigate the model</a>");
+  bool any = false;
   for (const SiteDiagram& d : m_.Presentations) {
     if (d.DiagramType != 22 || d.SubType != 5) continue;
-    items.push_back("<li><a href=\"" + UrlEncode(d.Name + "." + s_.ext) + "\" target=\"_blank\">" +
-                    EscapeHtml(UnderscoreToSpace(d.Name)) + "</a></li>");
+    if (!any) {
+      list.Line("<p>Watch the voice presentations for this model:</p>");
+      list.Line("<ul>");
+      any = true;
+    }
+    list.Put("<li><a href=\"").Url(d.Name + "." + s_.ext).Put("\" target=\"_blank\">");
+    list.Html(UnderscoreToSpace(d.Name)).Line("</a></li>");
   }
-  if (!items.empty()) {
-    list.push_back("<p>Watch the voice presentations for this model:</p>");
-    list.push_back("<ul>");
-    list.insert(list.end(), items.begin(), items.end());
-    list.push_back("</ul>");
-  }
-  list.push_back("<h2>Other links:</h2>");
+  if (any) list.Line("</ul>");
+  list.Line("<h2>Other links:</h2>");
   const std::string etc = UrlEncode(s_.etc, true) + "/";
-  list.push_back("<p><a href=\"" + etc + UrlEncode("diagramlist." + s_.ext) + "\">Diagram list</a></p>");
-  list.push_back("<p><a href=\"" + etc + UrlEncode("dict." + s_.ext) + "\">Data dictionary</a></p>");
+  list.Put("<p><a href=\"").Put(etc).Url("diagramlist." + s_.ext).Line("\">Diagram list</a></p>");
+  list.Put("<p><a href=\"").Put(etc).Url("dict." + s_.ext).Line("\">Data dictionary</a></p>");
 }
 
 Status SiteExporter::BuildFrontPagePage(Lines& list) {
+  PageText page(true);
+  Status st = BuildFrontPagePage(page);
+  page.AppendTo(&list);
+  return st;
+}
+
+Status SiteExporter::BuildFrontPagePage(PageText& list) {
   Status st = ExpandTemplate(list, "frontpagestart.htt");
   if (!st.ok()) return st;
   BuildFrontPage(list);
   return ExpandTemplate(list, "frontpageend.htt");
 }
 
-Status SiteExporter::BuildTreePage(Lines& page, bool short_tree) {
-  page.push_back("<html><head>");
+Status SiteExporter::BuildTreePage(PageText& page, bool short_tree) {
+  page.Line("<html><head>");
   Status st = ExpandTemplate(page, "treepagehead.htt");
   if (!st.ok()) return st;
   WriteTreeScript(page, short_tree, default_file_);
-  page.push_back("</head><body onload=\"doLoad()\">");
-  page.push_back(Fmt(short_tree ? "<h1>Model <em>%s</em> (Short tree)</h1>" : "<h1>Model <em>%s</em> (Full tree)</h1>",
-                     EscapeHtml(m_.ModelName)));
-  page.push_back("<noscript>You should enable Javascript to see the model tree</noscript>");
-  page.push_back("</body></html>");
+  page.Line("</head><body onload=\"doLoad()\">");
+  page.Put("<h1>Model <em>").Html(m_.ModelName).Line(short_tree ? "</em> (Short tree)</h1>" : "</em> (Full tree)</h1>");
+  page.Line("<noscript>You should enable Javascript to see the model tree</noscript>");
+  page.Line("</body></html>");
   return Status::Ok();
 }
 
-Status SiteExporter::BuildDictPage(Lines& page, const std::string& title, bool with_base, int mode) {
-  page.push_back("<html><head>");
-  page.push_back("<title>" + title + "</title>");
+Status SiteExporter::WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base,
+                                   int mode) {
+  page.Line("<html><head>");
+  page.Put("<title>").Put(title).Line("</title>");
   Status st = ExpandTemplate(page, "dictpagehead.htt");
   if (!st.ok()) return st;
-  if (with_base) page.push_back("<base target=\"mainFrame\">");
-  page.push_back("</head><body>");
-  Lines A, B, C;
-  if (mode == 0) {
-    BuildByName(A, B);
-  } else {
-    BuildByType(A, B, mode, C);
+  if (with_base) page.Line("<base target=\"mainFrame\">");
+  page.Line("</head><body>");
+  // The lists are large: they go to the file while they are made.
+  std::unique_ptr<FileWriter> out;
+  st = fs_.Create(path, &out);
+  if (!st.ok()) {
+    RemoveRemains(fs_, path, page.text());
+    return st;
   }
-  page.insert(page.end(), A.begin(), A.end());
-  page.insert(page.end(), B.begin(), B.end());
-  page.insert(page.end(), C.begin(), C.end());
-  page.push_back("</body></html>");
-  return Status::Ok();
+  page.StreamTo(out.get());
+  if (mode == 0) {
+    BuildByName(page, page);
+  } else {
+    BuildByType(page, page, mode, page);
+  }
+  page.Line("</body></html>");
+  st = page.Flush();
+  bytes_written_ += page.streamed();
+  Status closed = out->Close();
+  if (st.ok()) st = closed;
+  // The file is this page's own from its creation on: cut short, it goes.
+  if (!st.ok()) (void)fs_.Remove(path);
+  return st;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,13 +718,22 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   // model header there is no source folder; "\*.*" would mean the root of the drive.
   const std::string source = ExcludeTrailingBackslash(m_.HtmlFolder);
   if (!source.empty()) {
-    st = copier_.CopyFiles(source + "\\*.*", target);
-    if (!st.ok()) return r;
+    const std::string src_dgrs = source + "\\" + s_.dgrs, page_ext = "." + s_.ext;
+    auto is_page = [&](const DirEntry& e) { return !e.is_dir && EndsText(page_ext, e.name); };
+    // The diagram pages are written anew below, so a copy of them would only be replaced. A copy
+    // that goes through the diagram folder entry by entry also gives its listing.
     std::vector<DirEntry> entries;
-    const std::string src_dgrs = source + "\\" + s_.dgrs;
-    if (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok()) {
+    bool listed = false;
+    st = copier_.CopyFilesExcept(source + "\\*.*", target, [&](const std::string& folder, const DirEntry& e) {
+      if (folder != src_dgrs) return false;
+      listed = true;
+      entries.push_back(e);
+      return is_page(e);
+    });
+    if (!st.ok()) return r;
+    if (listed || (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok())) {
       for (const DirEntry& e : entries) {
-        if (e.is_dir || !EndsText("." + s_.ext, e.name)) continue;
+        if (!is_page(e)) continue;
         st = RewriteDiagramPage(src_dgrs + "\\" + e.name, dgrs_target + "\\" + e.name);
         if (!st.ok()) return r;
       }
@@ -642,10 +747,11 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   st = copier_.CopyFiles(program_folder_ + "\\assets\\*.*", etc);
   if (!st.ok()) return r;
 
+  PageText& page = page_;
   for (bool short_tree : {false, true}) {
-    Lines page;
+    page.Clear();
     st = BuildTreePage(page, short_tree);
-    if (st.ok()) st = WritePage(etc + (short_tree ? "\\treeshrt." : "\\treefull.") + s_.ext, page);
+    if (st.ok()) st = WritePage(etc + (short_tree ? "\\treeshrt." : "\\treefull.") + s_.ext, page.text());
     if (!st.ok()) return r;
   }
 
@@ -660,9 +766,9 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
       {"splitter.htt", etc + "\\splitter." + s_.ext},
   };
   for (const TemplatePage& p : pages) {
-    Lines page;
+    page.Clear();
     st = ExpandTemplate(page, p.tmpl);
-    if (st.ok()) st = WritePage(p.file, page);
+    if (st.ok()) st = WritePage(p.file, page.text());
     if (!st.ok()) return r;
   }
 
@@ -679,24 +785,19 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
       {"perflist", "Performer List", true, 1},
   };
   for (const DictPage& p : dicts) {
-    Lines page;
-    st = BuildDictPage(page, p.title, p.base, p.mode);
-    if (st.ok()) st = WritePage(etc + "\\" + p.file + "." + s_.ext, page);
+    page.Clear();
+    st = WriteDictPage(etc + "\\" + p.file + "." + s_.ext, page, p.title, p.base, p.mode);
     if (!st.ok()) return r;
   }
 
-  {
-    Lines page;
-    st = BuildFrontPagePage(page);
-    if (st.ok()) st = WritePage(target + "\\starthere." + s_.ext, page);
-    if (!st.ok()) return r;
-  }
-  {
-    Lines page;
-    st = BuildDiagramListPage(page);
-    if (st.ok()) st = WritePage(etc + "\\diagramlist." + s_.ext, page);
-    if (!st.ok()) return r;
-  }
+  page.Clear();
+  st = BuildFrontPagePage(page);
+  if (st.ok()) st = WritePage(target + "\\starthere." + s_.ext, page.text());
+  if (!st.ok()) return r;
+  page.Clear();
+  st = BuildDiagramListPage(page);
+  if (st.ok()) st = WritePage(etc + "\\diagramlist." + s_.ext, page.text());
+  if (!st.ok()) return r;
 
   // The reference list comes last, to its own place; the site is complete when it fails.
   Lines refs;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -13,11 +14,10 @@
 #include "common/clock.h"
 #include "common/filesystem.h"
 #include "common/status.h"
+#include "dodozed/html/page_text.h"
 #include "dodozed/html/site_model.h"
 
 namespace talvo::html {
-
-using Lines = std::vector<std::string>;
 
 /// The export settings: the page boxes of dodozed.ini and the three values of rimb4.ini.
 struct ExportSettings {
@@ -32,8 +32,19 @@ struct ExportSettings {
 /// contents, existing files replaced, missing folders created.
 class FolderCopier {
  public:
+  /// Names, by the folder they are listed in and their entry, files that the caller writes
+  /// anew right after the copy.
+  using LeftOut = std::function<bool(const std::string& folder, const DirEntry& entry)>;
+
   virtual ~FolderCopier() = default;
   virtual Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) = 0;
+  /// The same, where the copier can leave out the files that `left_out` names; the shell's
+  /// copy cannot and copies them too.
+  virtual Status CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
+                                 const LeftOut& left_out) {
+    (void)left_out;
+    return CopyFiles(source_pattern, dest_folder);
+  }
 };
 
 /// The same outcome with plain file operations (used natively and in tests).
@@ -41,9 +52,11 @@ class RecursiveCopier : public FolderCopier {
  public:
   explicit RecursiveCopier(FileSystem& fs) : fs_(fs) {}
   Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) override;
+  Status CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
+                         const LeftOut& left_out) override;
 
  private:
-  Status CopyFolder(const std::string& from, const std::string& to);
+  Status CopyFolder(const std::string& from, const std::string& to, const LeftOut* left_out);
   FileSystem& fs_;
 };
 
@@ -92,26 +105,37 @@ class SiteExporter {
   ExportResult ExportSite(const std::string& target_folder, const std::string& title,
                           const std::string& docrefs_file);
 
-  // The page builders, public for tests and for the benchmark.
+  // The page builders, public for tests and for the benchmark. Each appends its lines to a
+  // page text; the forms with line lists give the same lines one by one.
   void Prepare(const std::string& title);  // placeholders and default diagram file
   /// Reads every template and looks for every asset the pages link to (after `Prepare`); the
   /// error names what is missing.
   Status CheckInstallData();
   Status ExpandTemplate(Lines& list, const std::string& template_name);
+  Status ExpandTemplate(PageText& page, const std::string& template_name);
   Status RewriteDiagramPage(const std::string& source, const std::string& target);
   std::string CurrentPath(int pos);
   void WriteTreeScript(Lines& list, bool short_tree, const std::string& default_file);
+  void WriteTreeScript(PageText& page, bool short_tree, const std::string& default_file);
   void BuildDiagramList(Lines& list);
+  void BuildDiagramList(PageText& page);
   void BuildFrontPage(Lines& list);
+  void BuildFrontPage(PageText& page);
   Status BuildDiagramListPage(Lines& list);
+  Status BuildDiagramListPage(PageText& page);
   Status BuildFrontPagePage(Lines& list);
+  Status BuildFrontPagePage(PageText& page);
 
   // Dictionary pages.
   void ListDefRefs(int n, Lines& list, int* defs, int* refs);
+  void ListDefRefs(int n, PageText& list, int* defs, int* refs);
   void BuildByName(Lines& A, Lines& B);
+  void BuildByName(PageText& A, PageText& B);
   void NamesOfType(uint16_t code, Lines& names);
   void ListType(uint16_t code, Lines& A, Lines& B);
+  void ListType(uint16_t code, PageText& A, PageText& B);
   void BuildByType(Lines& A, Lines& B, int mode, Lines& C);
+  void BuildByType(PageText& A, PageText& B, int mode, PageText& C);
   void ListDocRefs(Lines& list);
 
   const std::vector<Placeholder>& placeholders() const { return placeholders_; }
@@ -124,12 +148,25 @@ class SiteExporter {
 
  private:
   /// Writes a page; a page cut short by a failure is removed, not left as if whole.
-  Status WritePage(const std::string& path, const Lines& lines);
+  Status WritePage(const std::string& path, std::string_view text);
+  /// The template's lines, expanded; read once per export.
+  Status Template(const std::string& template_name, const Lines** lines);
+  /// A diagram page's file name ("%6d." and the extension) as a link target.
+  void PutPageFile(PageText& page, int32_t isn) const;
+  /// The names that have an occurrence of the group, in occurrence order (see `NamesOfType`).
+  void NamesOfType(uint16_t code, std::vector<const std::string*>* names);
+  /// The position of occurrence e's diagram, or 0.
+  int EntryDiagram(int e);
+  /// The definitions and references that `ListDefRefs` lists for name n.
+  void CountDefRefs(int n, int* defs, int* refs);
+  void PutTypeItem(PageText& A, const std::string& type_text, int names);
+  void PutTypeList(PageText& B, const std::string& type_text, const std::vector<const std::string*>& names);
   /// The asset file (below the assets folder) a template link of a page in `page_folder`
   /// (top, dgrs or etc) leads to; false when it leads elsewhere.
   bool AssetOf(const std::string& link, int page_folder, std::string* asset) const;
-  Status BuildTreePage(Lines& page, bool short_tree);
-  Status BuildDictPage(Lines& page, const std::string& title, bool with_base, int mode);
+  Status BuildTreePage(PageText& page, bool short_tree);
+  /// Makes and writes a dictionary page (mode 0 by name, else by type at that level).
+  Status WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base, int mode);
 
   const SiteModel& m_;
   TypeTexts& types_;
@@ -138,12 +175,24 @@ class SiteExporter {
   Clock& clock_;
   ExportSettings s_;
   std::string program_folder_;
+  std::string dgrs_link_;  // "../" and the diagram folder, URL-encoded, and "/"
+  std::string ext_link_;   // "." and the extension, URL-encoded
+  std::string dict_link_;  // the dictionary page's link from a diagram page, up to the extension
   std::vector<Placeholder> placeholders_;
   std::map<std::string, Lines> templates_;  // expanded, by file name
   std::string default_file_;
   std::vector<bool> listed_;                                   // per name, 1-based
   std::unordered_map<uint16_t, std::vector<int>> entries_by_group_;  // group -> entry positions
   bool groups_built_ = false;
+  // Buffers kept from one page to the next.
+  std::string source_text_;
+  std::vector<std::string_view> source_lines_;
+  PageText page_;
+  std::string anchor_;
+  std::vector<const std::string*> type_names_;
+  std::vector<int> entry_diagrams_;  // per occurrence, see `EntryDiagram`
+  std::vector<std::string> diagram_texts_;  // per diagram: its page's link, its name as page text
+  std::vector<int> name_counts_;
   uint64_t bytes_written_ = 0;
 };
 

@@ -385,6 +385,63 @@ TEST(TargetFolderOnDisk, InsideTheHtmlFolderAndLinksInIt) {
   std::filesystem::remove_all(root);
 }
 
+// The copy leaves out the diagram pages that are rebuilt right after it; a copier that cannot
+// leave files out (the shell's) copies them too, and the site comes out the same.
+TEST_F(SiteFixture, SameSiteWhetherTheCopyLeavesThePagesOutOrNot) {
+  struct WholeCopier : FolderCopier {
+    explicit WholeCopier(FileSystem& fs) : inner(fs) {}
+    Status CopyFiles(const std::string& pattern, const std::string& dest) override {
+      return inner.CopyFiles(pattern, dest);
+    }
+    RecursiveCopier inner;
+  } whole{fs};
+  fs.Write("C:\\host\\html\\dgrs\\notes.txt", "kept");
+  ASSERT_TRUE(Run("C:\\a").status.ok());
+  SiteExporter e(m, types, fs, whole, clock, ExportSettings{}, "C:\\prog");
+  ASSERT_TRUE(e.ExportSite("C:\\b", "Model Orders", "C:\\refs.txt").status.ok());
+  std::vector<DirEntry> a, b;
+  ASSERT_TRUE(fs.List("C:\\a\\dgrs", &a).ok());
+  ASSERT_TRUE(fs.List("C:\\b\\dgrs", &b).ok());
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a.size(), 5u);  // two pages, their pictures, the other file
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].name, b[i].name);
+    EXPECT_EQ(File("C:\\a\\dgrs\\" + a[i].name), File("C:\\b\\dgrs\\" + b[i].name)) << a[i].name;
+  }
+  EXPECT_TRUE(Has(File("C:\\a\\dgrs\\100200.html"), "dgrtitle"));
+  EXPECT_EQ(File("C:\\a\\dgrs\\notes.txt"), "kept");
+}
+
+// On a real folder tree: a host page that is a link is rebuilt into a page of the site's own;
+// the file the link leads to, outside the site, stays as it is.
+TEST(SiteOnDisk, AHostPageThatIsALinkIsNotWrittenThrough) {
+  char tmpl[] = "/tmp/html-link.XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  std::unique_ptr<FileSystem> fs = NewSystemFileSystem();
+  const std::string html = root + "/HTML";
+  ASSERT_TRUE(fs->MakeDirs(html + "/dgrs").ok());
+  const std::string host_page = kHostPage;
+  ASSERT_TRUE(fs->Write(root + "/outside.html", host_page).ok());
+  std::filesystem::create_symlink(root + "/outside.html", html + "/dgrs/100100.html");
+  SiteModel m;
+  m.HtmlFolder = html;
+  m.Diagrams = {Dgr(100100, 18, 1, "Org")};
+  m.BuildIndexes();
+  TestTypeTexts types;
+  RecursiveCopier copier(*fs);
+  FixedClock clock{DateTime{2024, 3, 5}};
+  SiteExporter e(m, types, *fs, copier, clock, ExportSettings{}, TALVO_HTML_DATA_DIR);
+  ExportResult r = e.ExportSite(root + "/site", "T", root + "/refs.txt");
+  ASSERT_TRUE(r.status.ok()) << r.status.message();
+  std::string outside, page;
+  ASSERT_TRUE(fs->Read(root + "/outside.html", &outside).ok());
+  EXPECT_EQ(outside, host_page);
+  EXPECT_FALSE(fs->IsLink(root + "/site/dgrs/100100.html"));
+  ASSERT_TRUE(fs->Read(root + "/site/dgrs/100100.html", &page).ok());
+  EXPECT_TRUE(Has(page, "<h1 class=\"dgrtitle\">Organizational Diagram <em>Org</em></h1>")) << page;
+  std::filesystem::remove_all(root);
+}
+
 TEST_F(SiteFixture, ReferenceListFailureIsAnError) {
   fs.read_only.push_back("C:\\refs.txt");
   ExportResult r = Run("C:\\site");
