@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +20,7 @@ enum RecordKind : int { kClassDiagramRecord = 1, kPackageRecord = 4, kClaTableRe
 struct Record {
   int16_t level = 0;  // relative to the first header's level
   int8_t kind = 0;
-  std::string text;   // copied up to and including its end mark
+  std::string text;   // copied up to and including its end mark; the model's fields view it
 };
 
 /// Object kinds, from the TYPE field (capitals only).
@@ -26,7 +28,7 @@ enum class Kind {
   kOther, kClass, kPackage, kAssociation, kGenerRoot, kAggregRoot, kBranch, kDependency, kNote,
   kAnchorLine, kSlopeAnchorLine, kFreeComment, kFont
 };
-Kind KindOf(const std::string* type);
+Kind KindOf(const std::string_view* type);
 
 struct Node {
   int kind = 0;
@@ -43,8 +45,28 @@ struct Object {
   Kind kind = Kind::kOther;
   int view = 0;
   int canonical_class = -1;
-  std::optional<std::string> class_path;
+  int class_path = -1;  // the record whose package path qualifies the class's name
   int canonical_package = -1;
+};
+
+/// Texts made while the model is built, kept in blocks that never move, so that fields can
+/// view them for as long as the model lives.
+class TextStore {
+ public:
+  TextStore() = default;
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+  TextStore(TextStore&&) = default;
+  TextStore& operator=(TextStore&&) = default;
+
+  /// A lasting copy of `text`.
+  std::string_view Keep(std::string_view text);
+
+ private:
+  static constexpr size_t kBlock = size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // room left in the last block
+  size_t left_ = 0;
 };
 
 struct Relation {
@@ -61,9 +83,11 @@ struct Model {
   std::vector<std::string> paths;      // package path per node
   std::vector<Object> objects;
   std::vector<Relation> relations;
-  std::unordered_map<std::string, int> by_symbol;  // renumbered SYMBOLID -> first object
+  std::unordered_map<int64_t, int> by_symbol;  // renumbered SYMBOLID -> first object
+  TextStore texts;                             // the renumbered values
 
-  /// The object that a field of `object` names by its SYMBOLID, or -1.
+  /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
+  /// writes it), or -1.
   int Target(int object, int key) const;
   bool IsKind(int object, Kind kind) const {
     return object >= 0 && objects[object].kind == kind;
@@ -77,12 +101,13 @@ struct Model {
 
 enum class BuildResult { kNothing, kReady, kPackageMissing, kClassNotInTable, kCycle };
 
-/// Builds the model from the stored records. `bad_eif` is called once per header or object
-/// whose fields break off at a text that is no key.
+/// Builds the model from the stored records, which must outlive it (its fields view their
+/// texts). `bad_eif` is called once per header or object whose fields break off at a text
+/// that is no key.
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
                        const std::function<void()>& bad_eif);
 
 /// Integer value of a decimal text as the readers take it (0 when it is none).
-int64_t ToInt(const std::string& text);
+int64_t ToInt(std::string_view text);
 
 }  // namespace talvo::clpetal

@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
     return 1;
   }
-  std::vector<talvo::clpetal::Call> calls;
+  std::vector<talvo::clpetal::CallSpan> calls;
   std::string error;
-  if (!talvo::clpetal::ReadCapture(bytes, &calls, &error)) {
+  if (!talvo::clpetal::IndexCapture(bytes, &calls, &error)) {
     std::fprintf(stderr, "clpetal-cli: %s: %s\n", capture_path.c_str(), error.c_str());
     return 1;
   }
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   CliWorkFolder work(folder);
   talvo::clpetal::Exporter exporter(boxes, *files, work);
   exporter.set_template_name(talvo::ExtractFileName(template_path));
-  for (const auto& call : calls) exporter.Call(call ? call->c_str() : nullptr);
+  std::string room;
+  for (const auto& call : calls) exporter.Call(talvo::clpetal::CallBytes(bytes, call, &room));
   return exporter.failed_runs() > 0 ? 1 : 0;
 }

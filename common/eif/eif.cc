@@ -30,10 +30,14 @@ const char* const kKeyNames[kKeyCount] = {
 // Keys grouped by their first letter, each group in table order, so that matching a field
 // tests only the keys that can begin it.
 struct KeyIndex {
-  std::vector<int> by_first[256];
+  struct Entry {
+    int key;
+    size_t length;
+  };
+  std::vector<Entry> by_first[256];
   KeyIndex() {
     for (int k = 0; k < kKeyCount; ++k)
-      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(k);
+      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(Entry{k, std::strlen(kKeyNames[k])});
   }
 };
 const KeyIndex& Index() {
@@ -166,33 +170,65 @@ const char* KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[ke
 
 int MatchKey(std::string_view text) {
   if (text.empty()) return -1;
-  for (int k : Index().by_first[static_cast<unsigned char>(text[0])]) {
-    size_t n = std::strlen(kKeyNames[k]);
-    if (text.size() >= n && std::memcmp(text.data(), kKeyNames[k], n) == 0) return k;
+  for (const KeyIndex::Entry& e : Index().by_first[static_cast<unsigned char>(text[0])]) {
+    if (text.size() >= e.length && std::memcmp(text.data(), kKeyNames[e.key], e.length) == 0)
+      return e.key;
   }
   return -1;
 }
 
-const std::string* FieldSet::Get(int key) const {
-  for (const auto& f : fields_)
-    if (f.first == key) return &f.second;
+const std::string_view* FieldSet::Get(int key) const {
+  for (const Field& f : fields_)
+    if (f.key == key) return &f.value;
   return nullptr;
 }
 
-const std::string& FieldSet::Value(int key) const {
-  static const std::string kEmpty;
-  const std::string* v = Get(key);
-  return v ? *v : kEmpty;
+std::string_view FieldSet::Value(int key) const {
+  const std::string_view* v = Get(key);
+  return v ? *v : std::string_view();
 }
 
-void FieldSet::Set(int key, std::string value) {
-  for (auto& f : fields_) {
-    if (f.first == key) {
-      f.second = std::move(value);
+FieldSet& FieldSet::operator=(const FieldSet& other) {
+  if (this == &other) return *this;
+  fields_ = other.fields_;
+  own_ = other.own_;
+  for (Field& f : fields_)
+    if (f.owned) f.value = std::string_view(own_.data() + (f.value.data() - other.own_.data()), f.value.size());
+  record = other.record;
+  return *this;
+}
+
+void FieldSet::Set(int key, std::string_view value) {
+  if (value.empty()) return Put(key, std::string_view(), false);
+  const size_t at = own_.size();
+  if (own_.capacity() - at < value.size()) {
+    // A new block: the old one stays readable until the copy is made, even when `value` lies
+    // in it; then the owned views move along.
+    std::vector<char> grown;
+    grown.reserve(std::max({own_.capacity() * 2, at + value.size(), size_t{64}}));
+    grown.resize(at + value.size());
+    if (at > 0) std::memcpy(grown.data(), own_.data(), at);
+    std::memcpy(grown.data() + at, value.data(), value.size());
+    for (Field& f : fields_)
+      if (f.owned) f.value = std::string_view(grown.data() + (f.value.data() - own_.data()), f.value.size());
+    own_.swap(grown);
+  } else {
+    // Within the capacity the block stays where it is, and so does `value` if it lies in it.
+    own_.resize(at + value.size());
+    std::memcpy(own_.data() + at, value.data(), value.size());
+  }
+  Put(key, std::string_view(own_.data() + at, value.size()), true);
+}
+
+void FieldSet::Put(int key, std::string_view value, bool owned) {
+  for (Field& f : fields_) {
+    if (f.key == key) {
+      f.value = value;
+      f.owned = owned;
       return;
     }
   }
-  fields_.emplace_back(key, std::move(value));
+  fields_.push_back(Field{value, key, owned});
 }
 
 bool ReadFields(std::string_view text, FieldSet* out) {
@@ -212,17 +248,17 @@ bool ReadFields(std::string_view text, FieldSet* out) {
     size_t end = i < text.size() ? text.find(kGS, i) : text.size();
     if (end == std::string_view::npos) end = text.size();
     std::string_view raw = i < end ? text.substr(i, end - i) : std::string_view();
-    std::string value;
     if (raw.find('\r') == std::string_view::npos) {
-      value.assign(raw);
+      out->SetView(key, raw);
     } else {
+      std::string value;
       value.reserve(raw.size());
       for (char c : raw) {
         if (c != '\r') value.push_back(c);
       }
+      out->Set(key, value);
     }
     i = end > i ? end : i;
-    out->Set(key, std::move(value));
   }
 }
 
@@ -256,10 +292,10 @@ Split SplitText(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> ReadStereotype(std::string_view value) {
+std::optional<std::string_view> ReadStereotype(std::string_view value) {
   if (value.size() <= 4 || value.substr(0, 2) != "<<" || value.substr(value.size() - 2) != ">>")
     return std::nullopt;
-  return std::string(value.substr(2, value.size() - 4));
+  return value.substr(2, value.size() - 4);
 }
 
 const char* VisibilityWord(Visibility v) {
