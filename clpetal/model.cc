@@ -39,21 +39,6 @@ int64_t ToInt(std::string_view text) {
   return neg ? -v : v;
 }
 
-std::string_view TextStore::Keep(std::string_view text) {
-  if (text.empty()) return std::string_view();
-  if (text.size() > left_) {
-    const size_t size = std::max(kBlock, text.size());
-    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
-    free_ = blocks_.back().get();
-    left_ = size;
-  }
-  std::memcpy(free_, text.data(), text.size());
-  std::string_view kept(free_, text.size());
-  free_ += text.size();
-  left_ -= text.size();
-  return kept;
-}
-
 int Model::Target(int object, int key) const {
   const std::string_view* id = objects[object].fields.Get(key);
   if (id == nullptr || id->empty()) return -1;
@@ -105,13 +90,20 @@ class Builder {
   BuildResult Run() {
     if (records_.empty()) return BuildResult::kNothing;
     if (records_[0].kind != kPackageRecord) return BuildResult::kNothing;
+    // Every object follows an RS and every field ends in a GS: their counts bound the objects
+    // (so that their list never moves) and the room their fields take.
+    size_t objects = 0, fields = 0;
+    for (const Record& r : records_) {
+      objects += static_cast<size_t>(std::count(r.text.begin(), r.text.end(), kRS));
+      fields += static_cast<size_t>(std::count(r.text.begin(), r.text.end(), kGS));
+    }
+    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
+        FieldSet::RoomFor(fields + objects + records_.size()) + objects * 32 + 4096,
+        LargePageResource());
+    m_.objects.reserve(objects);
     m_.nodes.assign(records_.size(), Node());
-    m_.headers.assign(records_.size(), FieldSet());
-    // Every object follows an RS: their count bounds the objects, so the list never moves.
-    size_t separators = 0;
-    for (const Record& r : records_)
-      separators += static_cast<size_t>(std::count(r.text.begin(), r.text.end(), kRS));
-    m_.objects.reserve(separators);
+    m_.headers.reserve(records_.size());
+    for (size_t r = 0; r < records_.size(); ++r) m_.headers.emplace_back(m_.memory.get());
     int end = Walk(0, -1, 0);
     m_.nodes.resize(end);
     m_.headers.resize(end);
@@ -136,7 +128,7 @@ class Builder {
     m_.headers[r].record = r;
     int first = static_cast<int>(m_.objects.size());
     for (std::string_view text : split.objects) {
-      Object o;
+      Object o(m_.memory.get());
       if (!ReadFields(text, &o.fields)) bad_eif_();
       o.fields.record = r;
       o.kind = KindOf(o.fields.Get(TYPE));
@@ -206,6 +198,13 @@ class Builder {
     }
   }
 
+  // A copy of `text` that lasts as long as the model.
+  std::string_view Keep(std::string_view text) {
+    char* kept = static_cast<char*>(m_.memory->allocate(text.size(), 1));
+    std::memcpy(kept, text.data(), text.size());
+    return std::string_view(kept, text.size());
+  }
+
   void Renumber() {
     m_.by_symbol.reserve(m_.objects.size());
     for (size_t i = 0; i < m_.objects.size(); ++i) {
@@ -217,7 +216,7 @@ class Builder {
         const int64_t id = ToInt(*v) + offset;
         char digits[24];
         auto written = std::to_chars(digits, digits + sizeof digits, id);
-        f.SetView(key, m_.texts.Keep(std::string_view(digits, static_cast<size_t>(written.ptr - digits))));
+        f.SetView(key, Keep(std::string_view(digits, static_cast<size_t>(written.ptr - digits))));
         if (key == SYMBOLID) m_.by_symbol.emplace(id, static_cast<int>(i));
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/eif/eif.h"
+#include "common/large_memory.h"
 
 namespace talvo::clpetal {
 
@@ -20,7 +22,8 @@ enum RecordKind : int { kClassDiagramRecord = 1, kPackageRecord = 4, kClaTableRe
 struct Record {
   int16_t level = 0;  // relative to the first header's level
   int8_t kind = 0;
-  std::string text;   // copied up to and including its end mark; the model's fields view it
+  std::string_view text;  // up to and including its end mark, kept by whoever stores the
+                          // records; the model's fields view it
 };
 
 /// Object kinds, from the TYPE field (capitals only).
@@ -41,32 +44,15 @@ struct Node {
 };
 
 struct Object {
+  Object() = default;
+  explicit Object(std::pmr::memory_resource* memory) : fields(memory) {}
+
   eif::FieldSet fields;
   Kind kind = Kind::kOther;
   int view = 0;
   int canonical_class = -1;
   int class_path = -1;  // the record whose package path qualifies the class's name
   int canonical_package = -1;
-};
-
-/// Texts made while the model is built, kept in blocks that never move, so that fields can
-/// view them for as long as the model lives.
-class TextStore {
- public:
-  TextStore() = default;
-  TextStore(const TextStore&) = delete;
-  TextStore& operator=(const TextStore&) = delete;
-  TextStore(TextStore&&) = default;
-  TextStore& operator=(TextStore&&) = default;
-
-  /// A lasting copy of `text`.
-  std::string_view Keep(std::string_view text);
-
- private:
-  static constexpr size_t kBlock = size_t{64} << 10;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;  // room left in the last block
-  size_t left_ = 0;
 };
 
 struct Relation {
@@ -78,13 +64,15 @@ struct Relation {
 constexpr int kMaxPackageDepth = 100;
 
 struct Model {
+  // The fields' lists and the renumbered values, in large blocks that are given back at once.
+  // Declared first: it outlives everything that lies in it.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> memory;
   std::vector<eif::FieldSet> headers;  // per walked record
   std::vector<Node> nodes;             // per walked record
   std::vector<std::string> paths;      // package path per node
-  std::vector<Object> objects;
+  std::pmr::vector<Object> objects{LargePageResource()};
   std::vector<Relation> relations;
   std::unordered_map<int64_t, int> by_symbol;  // renumbered SYMBOLID -> first object
-  TextStore texts;                             // the renumbered values
 
   /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
   /// writes it), or -1.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -140,29 +142,49 @@ struct Path {
 class Output {
  public:
   explicit Output(FileWriter* file) : file_(file) {
-    if (file_) text_.reserve(kChunk + kChunk / 8);
+    if (file_) buffer_.reset(new char[kChunk]);
   }
+  bool to_file() const { return file_ != nullptr; }
+  /// Text that may hold line breaks.
   void append(std::string_view s) {
     if (!file_) {
       text_.append(s);
       return;
     }
-    for (;;) {
-      size_t lf = s.find('\n');
-      if (lf == std::string_view::npos) break;
-      text_.append(s.data(), lf);
-      text_.append("\r\n", 2);
-      s.remove_prefix(lf + 1);
+    if (s.empty()) return;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+      const char* at = static_cast<const char*>(lf);
+      Raw(std::string_view(p, static_cast<size_t>(at - p)));
+      Raw(std::string_view("\r\n", 2));
+      p = at + 1;
     }
-    text_.append(s);
-    if (text_.size() >= kChunk) Flush();
+    Raw(std::string_view(p, static_cast<size_t>(end - p)));
+  }
+  /// Text without line breaks, or already in the output's form.
+  void Raw(std::string_view s) {
+    if (!file_) {
+      text_.append(s);
+      return;
+    }
+    if (s.empty()) return;
+    while (s.size() > kChunk - used_) {
+      const size_t room = kChunk - used_;
+      std::memcpy(buffer_.get() + used_, s.data(), room);
+      used_ = kChunk;
+      s.remove_prefix(room);
+      Flush();
+    }
+    std::memcpy(buffer_.get() + used_, s.data(), s.size());
+    used_ += s.size();
   }
   /// LF and "|", then the text with "|" behind every LF.
   void AppendMultiLine(std::string_view text) {
     append("\n|");
     for (size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
       append(text.substr(0, lf + 1));
-      append("|");
+      Raw("|");
       text.remove_prefix(lf + 1);
     }
     append(text);
@@ -171,8 +193,8 @@ class Output {
   void AppendEscaped(std::string_view text) {
     for (size_t q; (q = text.find_first_of("\"\\")) != std::string_view::npos;) {
       append(text.substr(0, q));
-      append("\\");
-      append(text.substr(q, 1));
+      Raw("\\");
+      Raw(text.substr(q, 1));
       text.remove_prefix(q + 1);
     }
     append(text);
@@ -180,7 +202,7 @@ class Output {
   void AppendNumber(int64_t v) {
     char digits[24];
     auto r = std::to_chars(digits, digits + sizeof digits, v);
-    append(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
+    Raw(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
   }
   /// The text, when it went into a string.
   std::string Take() { return std::move(text_); }
@@ -193,12 +215,57 @@ class Output {
  private:
   static constexpr size_t kChunk = size_t{1} << 20;
   void Flush() {
-    if (status_.ok() && !text_.empty()) status_ = file_->Write(text_);
-    text_.clear();
+    if (status_.ok() && used_ > 0) status_ = file_->Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
   FileWriter* file_;
   std::string text_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   Status status_;
+};
+
+// The template's texts in the output's form: with CR LF line ends for a file, made once per
+// run instead of at every entry.
+class Fragments {
+ public:
+  Fragments(const Template& t, bool crlf) {
+    if (!crlf) {
+      prologue = t.prologue;
+      separator = t.separator;
+      epilogue = t.epilogue;
+      for (int s = 0; s < kSectionCount; ++s) sections[s] = t.sections[s];
+      return;
+    }
+    // One text for all of them, made before any view into it is taken.
+    size_t size = t.prologue.size() + t.separator.size() + t.epilogue.size();
+    size_t lfs = Lfs(t.prologue) + Lfs(t.separator) + Lfs(t.epilogue);
+    for (const auto& section : t.sections)
+      for (std::string_view f : section) size += f.size(), lfs += Lfs(f);
+    text_.reserve(size + lfs);
+    prologue = Add(t.prologue);
+    separator = Add(t.separator);
+    epilogue = Add(t.epilogue);
+    for (int s = 0; s < kSectionCount; ++s)
+      for (std::string_view f : t.sections[s]) sections[s].push_back(Add(f));
+  }
+  Fragments(const Fragments&) = delete;
+  Fragments& operator=(const Fragments&) = delete;
+
+  std::string_view prologue, separator, epilogue;
+  std::vector<std::string_view> sections[kSectionCount];
+
+ private:
+  static size_t Lfs(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+  std::string_view Add(std::string_view s) {
+    const size_t at = text_.size();
+    for (char c : s) {
+      if (c == '\n') text_.push_back('\r');
+      text_.push_back(c);
+    }
+    return std::string_view(text_.data() + at, text_.size() - at);
+  }
+  std::string text_;
 };
 
 // What an entry writes besides plain texts and numbers, each made straight into the output.
@@ -228,12 +295,15 @@ struct PointsText {  // the points of a path from `from` on, one per line
 
 class Writer {
  public:
-  Writer(Model& m, const Template& t, Counters& c, FileWriter* file) : m_(m), t_(t), c_(c), out_(file) { Index(); }
+  Writer(Model& m, const Template& t, Counters& c, FileWriter* file)
+      : m_(m), t_(t, file != nullptr), c_(c), out_(file) {
+    Index();
+  }
 
   Output& Run() {
-    out_.append(t_.prologue);
+    out_.Raw(t_.prologue);
     if (!m_.nodes.empty()) Contents(0, 0);
-    out_.append(t_.epilogue);
+    out_.Raw(t_.epilogue);
     return out_;
   }
 
@@ -245,7 +315,7 @@ class Writer {
     // Writes fragment k, skipping those between the cursor and k.
     Entry& F(int k) {
       if (k >= next_ && k < static_cast<int>(frags_.size())) {
-        w_->out_.append(frags_[k]);
+        w_->out_.Raw(frags_[k]);
         next_ = k + 1;
       }
       return *this;
@@ -271,7 +341,7 @@ class Writer {
       return *this;
     }
     Entry& operator<<(const UnnamedId& u) {
-      w_->out_.append("$UNNAMED$");
+      w_->out_.Raw("$UNNAMED$");
       w_->out_.AppendNumber(u.id);
       return *this;
     }
@@ -294,11 +364,11 @@ class Writer {
       const std::vector<Point>& pts = p.path->pts;
       for (size_t i = p.from; i < pts.size(); ++i) {
         if (i > p.from) w_->out_.append("\n");
-        w_->out_.append("\t\t\t\t\t\t(");
+        w_->out_.Raw("\t\t\t\t\t\t(");
         w_->out_.AppendNumber(pts[i].x);
-        w_->out_.append(", ");
+        w_->out_.Raw(", ");
         w_->out_.AppendNumber(pts[i].y);
-        w_->out_.append(")");
+        w_->out_.Raw(")");
       }
       return *this;
     }
@@ -408,7 +478,7 @@ class Writer {
       for (int r : BranchesOf(s))
         if (IsClass(m_.Target(r, DESTINATION_BOX_ID))) AggregationEntry(s, r);
     });
-    out_.append(t_.separator);
+    out_.Raw(t_.separator);
     DiagramEntry(node);
     const Node& n = m_.nodes[node];
     for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) DiagramEntry(d);
@@ -1161,7 +1231,7 @@ class Writer {
   }
 
   Model& m_;
-  const Template& t_;
+  const Fragments t_;
   Counters& c_;
   Output out_;
   int64_t connector_ = 3;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ int MatchKey(std::string_view text);
 class FieldSet {
  public:
   FieldSet() = default;
+  /// A set whose list of fields comes from `memory` (a model's many sets from one pool).
+  explicit FieldSet(std::pmr::memory_resource* memory) : fields_(memory) {}
   FieldSet(const FieldSet& other) { *this = other; }
   FieldSet& operator=(const FieldSet& other);
   FieldSet(FieldSet&&) noexcept = default;
@@ -69,6 +72,8 @@ class FieldSet {
     own_.clear();
   }
   void Reserve(size_t n) { fields_.reserve(n); }
+  /// The room that a list of `n` fields takes.
+  static size_t RoomFor(size_t n) { return n * sizeof(Field); }
   size_t size() const { return fields_.size(); }
 
   int record = 0;  // position of the record the fields were read from
@@ -81,7 +86,7 @@ class FieldSet {
   };
   void Put(int key, std::string_view value, bool owned);
 
-  std::vector<Field> fields_;
+  std::pmr::vector<Field> fields_;
   // Owned values, one after the other. A vector keeps its block when the set is moved, so the
   // views into it stay valid; growing or copying it moves them along.
   std::vector<char> own_;
