@@ -40,6 +40,12 @@ int64_t ToInt(std::string_view text) {
 }
 
 int Model::Target(int object, int key) const {
+  if (key == FROM_BOX_ID) return objects[object].from;
+  if (key == DESTINATION_BOX_ID) return objects[object].to;
+  return Lookup(object, key);
+}
+
+int Model::Lookup(int object, int key) const {
   const std::string_view* id = objects[object].fields.Get(key);
   if (id == nullptr || id->empty()) return -1;
   // Only a number in the renumbering's own writing (no sign but a minus, no leading zeros, no
@@ -94,8 +100,9 @@ class Builder {
     // (so that their list never moves) and the room their fields take.
     size_t objects = 0, fields = 0;
     for (const Record& r : records_) {
-      objects += static_cast<size_t>(std::count(r.text.begin(), r.text.end(), kRS));
-      fields += static_cast<size_t>(std::count(r.text.begin(), r.text.end(), kGS));
+      const Separators n = CountSeparators(r.text);
+      objects += n.rs;
+      fields += n.gs;
     }
     m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
         FieldSet::RoomFor(fields + objects + records_.size()) + objects * 32 + 4096,
@@ -220,6 +227,12 @@ class Builder {
         if (key == SYMBOLID) m_.by_symbol.emplace(id, static_cast<int>(i));
       }
     }
+    // The fields no longer change: what the ends of a connection name is looked up once.
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      Object& o = m_.objects[i];
+      o.from = m_.Lookup(static_cast<int>(i), FROM_BOX_ID);
+      o.to = m_.Lookup(static_cast<int>(i), DESTINATION_BOX_ID);
+    }
   }
 
   BuildResult ResolveClasses() {
@@ -229,6 +242,7 @@ class Builder {
     };
     std::vector<Entry> entries;
     std::unordered_map<NameInPackage, int, NameInPackageHash> by_name;  // -> first entry
+    by_name.reserve(m_.objects.size() / 4);
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       const FieldSet& f = m_.objects[i].fields;
       const std::string_view* object = f.Get(OBJECT);

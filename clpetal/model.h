@@ -53,6 +53,7 @@ struct Object {
   int canonical_class = -1;
   int class_path = -1;  // the record whose package path qualifies the class's name
   int canonical_package = -1;
+  int from = -1, to = -1;  // the objects its FROM_BOX_ID and DESTINATION_BOX_ID name
 };
 
 struct Relation {
@@ -75,8 +76,10 @@ struct Model {
   std::unordered_map<int64_t, int> by_symbol;  // renumbered SYMBOLID -> first object
 
   /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
-  /// writes it), or -1.
+  /// writes it), or -1. The ends of a connection are looked up once, when the model is built.
   int Target(int object, int key) const;
+  /// The same, looked up in the fields as they are now.
+  int Lookup(int object, int key) const;
   bool IsKind(int object, Kind kind) const {
     return object >= 0 && objects[object].kind == kind;
   }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace talvo::clpetal {
 
@@ -268,6 +267,42 @@ class Fragments {
   std::string text_;
 };
 
+// Lists of numbers per key 0 .. n-1 (an object or a record), each in the order its numbers
+// were added: gathered as pairs, then sorted by key at once.
+class DenseLists {
+ public:
+  struct Range {
+    const int *first, *last;
+    const int* begin() const { return first; }
+    const int* end() const { return last; }
+    bool empty() const { return first == last; }
+  };
+
+  void Add(int key, int value) { pairs_.emplace_back(key, value); }
+  /// Sorts what was added under keys 0 .. keys-1; pairs under other keys are never asked for.
+  void Build(size_t keys) {
+    start_.assign(keys + 1, 0);
+    for (const auto& p : pairs_)
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) ++start_[p.first + 1];
+    for (size_t k = 0; k < keys; ++k) start_[k + 1] += start_[k];
+    values_.resize(static_cast<size_t>(start_[keys]));
+    std::vector<int> next(start_.begin(), start_.end() - 1);
+    for (const auto& p : pairs_)
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) values_[next[p.first]++] = p.second;
+    pairs_.clear();
+    pairs_.shrink_to_fit();
+  }
+  Range Of(int key) const {
+    if (key < 0 || static_cast<size_t>(key) + 1 >= start_.size()) return Range{nullptr, nullptr};
+    return Range{values_.data() + start_[key], values_.data() + start_[key + 1]};
+  }
+
+ private:
+  std::vector<std::pair<int, int>> pairs_;
+  std::vector<int> start_;  // counts fit: they count objects
+  std::vector<int> values_;
+};
+
 // What an entry writes besides plain texts and numbers, each made straight into the output.
 struct MultiLineText {  // see MultiLine
   std::string_view text;
@@ -428,19 +463,24 @@ class Writer {
         branches_by_from_[I(o, FROM_BOX_ID)].push_back(o);
       if (obj.kind == Kind::kDependency) {
         int from = m_.Target(o, FROM_BOX_ID), to = m_.Target(o, DESTINATION_BOX_ID);
-        if (IsClass(from) && IsClass(to)) uses_by_class_[m_.objects[from].canonical_class].push_back(o);
+        if (IsClass(from) && IsClass(to)) uses_by_class_.Add(m_.objects[from].canonical_class, o);
         if (m_.IsKind(from, Kind::kPackage) && IsNamedPackage(to) &&
             m_.objects[to].canonical_package != m_.objects[from].canonical_package)
-          imports_by_package_[m_.objects[from].canonical_package].push_back(o);
+          imports_by_package_.Add(m_.objects[from].canonical_package, o);
       }
     }
+    in_relation_.assign(m_.objects.size(), false);
     for (size_t r = 0; r < m_.relations.size(); ++r) {
-      relations_by_sub_[m_.relations[r].subclass].push_back(static_cast<int>(r));
-      in_relation_.insert(m_.relations[r].branch);
+      relations_by_sub_.Add(m_.relations[r].subclass, static_cast<int>(r));
+      in_relation_[m_.relations[r].branch] = true;
       int record = F(m_.relations[r].branch).record;
       if (F(m_.relations[r].stem).record == record)
-        relations_by_record_[record].push_back(static_cast<int>(r));
+        relations_by_record_.Add(record, static_cast<int>(r));
     }
+    uses_by_class_.Build(m_.objects.size());
+    imports_by_package_.Build(m_.objects.size());
+    relations_by_sub_.Build(m_.objects.size());
+    relations_by_record_.Build(m_.nodes.size());
     for (size_t n = 0; n < m_.nodes.size(); ++n)
       if (m_.nodes[n].kind == kPackageRecord)
         packages_by_name_[m_.headers[n].Value(NAME)].push_back(static_cast<int>(n));
@@ -499,10 +539,9 @@ class Writer {
     e.F(2);
     if (Has(b, DESCRIPTION)) e.F(3) << MultiLineText{V(b, DESCRIPTION)};
     if (auto st = Stereo(b)) e.F(4) << *st, e.F(5);
-    auto imports = imports_by_package_.find(b);
-    if (imports != imports_by_package_.end()) {
+    if (auto imports = imports_by_package_.Of(b); !imports.empty()) {
       e.F(6);
-      for (int d : imports->second) ImportEntry(d, m_.Target(d, DESTINATION_BOX_ID));
+      for (int d : imports) ImportEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(7);
     }
     e.F(8);
@@ -541,16 +580,14 @@ class Writer {
       if (Has(c, ANNOTATION)) e << MultiLineText{V(c, ANNOTATION)};
     }
     if (auto st = Stereo(c)) e.F(4) << *st, e.F(5);
-    auto supers = relations_by_sub_.find(c);
-    if (supers != relations_by_sub_.end()) {
+    if (auto supers = relations_by_sub_.Of(c); !supers.empty()) {
       e.F(6);
-      for (int r : supers->second) SuperclassEntry(m_.relations[r]);
+      for (int r : supers) SuperclassEntry(m_.relations[r]);
       e.F(7);
     }
-    auto uses = uses_by_class_.find(c);
-    if (uses != uses_by_class_.end()) {
+    if (auto uses = uses_by_class_.Of(c); !uses.empty()) {
       e.F(8);
-      for (int d : uses->second) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
+      for (int d : uses) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(9);
     }
     if (const std::string_view* ops = F(c).Get(OPERATIONS)) {
@@ -775,7 +812,7 @@ class Writer {
   }
   bool ClassLinkEnd(int o) const {
     return IsClass(o) || m_.IsKind(o, Kind::kAssociation) ||
-           (m_.IsKind(o, Kind::kBranch) && in_relation_.count(o) == 0);
+           (m_.IsKind(o, Kind::kBranch) && !in_relation_[o]);
   }
 
   void PackageViews(int node) {
@@ -816,9 +853,7 @@ class Writer {
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kDependency) && Ends(o, &Writer::IsClass)) DependencyView(o);
     });
-    auto rels = relations_by_record_.find(node);
-    if (rels != relations_by_record_.end())
-      for (int r : rels->second) InheritanceView(m_.relations[r]);
+    for (int r : relations_by_record_.Of(node)) InheritanceView(m_.relations[r]);
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::NoteLinkEnd))
         LinkView(o, kNoteLinkViewSection);
@@ -1237,15 +1272,15 @@ class Writer {
   int64_t connector_ = 3;
   std::unordered_map<std::string_view, std::vector<int>> classes_by_package_;
   std::unordered_map<int64_t, std::vector<int>> branches_by_from_;
-  std::unordered_map<int, std::vector<int>> uses_by_class_;
-  std::unordered_map<int, std::vector<int>> imports_by_package_;
-  std::unordered_map<int, std::vector<int>> relations_by_sub_;
-  std::unordered_map<int, std::vector<int>> relations_by_record_;  // stem and branch in one record
+  DenseLists uses_by_class_;
+  DenseLists imports_by_package_;
+  DenseLists relations_by_sub_;
+  DenseLists relations_by_record_;  // stem and branch in one record
   std::unordered_map<std::string_view, std::vector<int>> packages_by_name_;
   // Room for reading the points of one connection at a time.
   std::vector<int64_t> numbers_;
   std::vector<Point> points_;
-  std::unordered_set<int> in_relation_;
+  std::vector<bool> in_relation_;  // per object
 };
 
 }  // namespace

@@ -30,14 +30,22 @@ const char* const kKeyNames[kKeyCount] = {
 // Keys grouped by their first letter, each group in table order, so that matching a field
 // tests only the keys that can begin it.
 struct KeyIndex {
+  // A key with its first eight characters as one word (zeros behind a shorter key) and the
+  // mask of the characters it has there.
   struct Entry {
     int key;
     size_t length;
+    uint64_t head, mask;
   };
   std::vector<Entry> by_first[256];
   KeyIndex() {
-    for (int k = 0; k < kKeyCount; ++k)
-      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(Entry{k, std::strlen(kKeyNames[k])});
+    for (int k = 0; k < kKeyCount; ++k) {
+      Entry e{k, std::strlen(kKeyNames[k]), 0, 0};
+      const size_t n = std::min<size_t>(e.length, 8);
+      std::memcpy(&e.head, kKeyNames[k], n);
+      std::memset(&e.mask, 0xFF, n);
+      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(e);
+    }
   }
 };
 const KeyIndex& Index() {
@@ -170,17 +178,14 @@ const char* KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[ke
 
 int MatchKey(std::string_view text) {
   if (text.empty()) return -1;
+  uint64_t head = 0;
+  std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
   for (const KeyIndex::Entry& e : Index().by_first[static_cast<unsigned char>(text[0])]) {
-    if (text.size() >= e.length && std::memcmp(text.data(), kKeyNames[e.key], e.length) == 0)
+    if ((head & e.mask) != e.head || text.size() < e.length) continue;
+    if (e.length <= 8 || std::memcmp(text.data() + 8, kKeyNames[e.key] + 8, e.length - 8) == 0)
       return e.key;
   }
   return -1;
-}
-
-const std::string_view* FieldSet::Get(int key) const {
-  for (const Field& f : fields_)
-    if (f.key == key) return &f.value;
-  return nullptr;
 }
 
 std::string_view FieldSet::Value(int key) const {
@@ -194,6 +199,8 @@ FieldSet& FieldSet::operator=(const FieldSet& other) {
   own_ = other.own_;
   for (Field& f : fields_)
     if (f.owned) f.value = std::string_view(own_.data() + (f.value.data() - other.own_.data()), f.value.size());
+  present_[0] = other.present_[0];
+  present_[1] = other.present_[1];
   record = other.record;
   return *this;
 }
@@ -221,20 +228,24 @@ void FieldSet::Set(int key, std::string_view value) {
 }
 
 void FieldSet::Put(int key, std::string_view value, bool owned) {
-  for (Field& f : fields_) {
-    if (f.key == key) {
-      f.value = value;
-      f.owned = owned;
-      return;
+  const bool table_key = key >= 0 && key < kKeyCount;
+  if (!table_key || Present(key)) {
+    for (Field& f : fields_) {
+      if (f.key == key) {
+        f.value = value;
+        f.owned = owned;
+        return;
+      }
     }
   }
   fields_.push_back(Field{value, key, owned});
+  if (table_key) present_[key >> 6] |= uint64_t{1} << (key & 63);
 }
 
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();
   // One field per GS at most: the list is made once at its size.
-  out->Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), kGS)) + 1);
+  out->Reserve(CountSeparators(text).gs + 1);
   size_t i = 0;
   while (true) {
     while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == kFS ||
@@ -262,9 +273,34 @@ bool ReadFields(std::string_view text, FieldSet* out) {
   }
 }
 
+Separators CountSeparators(std::string_view text) {
+  Separators n;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t left = text.size();
+  // Counted in blocks that one byte can count, so that the loop runs on many bytes at once.
+  while (left > 0) {
+    const size_t block = std::min<size_t>(left, 255);
+    unsigned char rs = 0, gs = 0;
+    for (size_t i = 0; i < block; ++i) {
+      rs += p[i] == static_cast<unsigned char>(kRS);
+      gs += p[i] == static_cast<unsigned char>(kGS);
+    }
+    n.rs += rs;
+    n.gs += gs;
+    p += block;
+    left -= block;
+  }
+  return n;
+}
+
 size_t CopyLength(std::string_view text) {
-  for (size_t i = 3; i < text.size(); ++i) {
-    if (text[i] == kRS && (text[i - 1] == kRS || text[i - 3] == kRS)) return i + 1;
+  size_t i = 3;
+  while (i < text.size()) {
+    const void* rs = std::memchr(text.data() + i, kRS, text.size() - i);
+    if (rs == nullptr) break;
+    i = static_cast<size_t>(static_cast<const char*>(rs) - text.data());
+    if (text[i - 1] == kRS || text[i - 3] == kRS) return i + 1;
+    ++i;
   }
   return text.size();
 }

@@ -58,7 +58,12 @@ class FieldSet {
   FieldSet& operator=(FieldSet&&) noexcept = default;
 
   /// The value, or null when absent; valid until the set changes.
-  const std::string_view* Get(int key) const;
+  const std::string_view* Get(int key) const {
+    if (key >= 0 && key < kKeyCount && !Present(key)) return nullptr;
+    for (const Field& f : fields_)
+      if (f.key == key) return &f.value;
+    return nullptr;
+  }
   bool Has(int key) const { return Get(key) != nullptr; }
   /// The value, or "" when absent.
   std::string_view Value(int key) const;
@@ -70,6 +75,7 @@ class FieldSet {
   void Clear() {
     fields_.clear();
     own_.clear();
+    present_[0] = present_[1] = 0;
   }
   void Reserve(size_t n) { fields_.reserve(n); }
   /// The room that a list of `n` fields takes.
@@ -85,17 +91,26 @@ class FieldSet {
     bool owned;  // the value lies in own_
   };
   void Put(int key, std::string_view value, bool owned);
+  bool Present(int key) const { return (present_[key >> 6] >> (key & 63)) & 1; }
 
   std::pmr::vector<Field> fields_;
   // Owned values, one after the other. A vector keeps its block when the set is moved, so the
   // views into it stay valid; growing or copying it moves them along.
   std::vector<char> own_;
+  uint64_t present_[2] = {0, 0};  // a bit per key of the table that has a field
 };
 
 /// Reads the fields of `text` into `out` (cleared first). The values view `text`, which must
 /// outlive `out`. Returns false when a field begins with no key: reading stops there and what
 /// was read is kept.
 bool ReadFields(std::string_view text, FieldSet* out);
+
+/// The separators in a text: an object follows every RS and a field ends at every GS, so
+/// their counts bound the objects and fields it holds.
+struct Separators {
+  size_t rs = 0, gs = 0;
+};
+Separators CountSeparators(std::string_view text);
 
 /// Length of the part of `text` that a reader copies: up to and including the end mark (the
 /// first RS, from the fourth character on, whose previous character or the one three before

@@ -82,6 +82,15 @@ TEST(EifFields, OwnValuesSurviveGrowthCopiesAndMoves) {
   }
 }
 
+// Counted in blocks with small counters: long runs of one separator must not wrap them.
+TEST(EifText, CountsSeparatorsOfLongTexts) {
+  const std::string text = std::string(1000, kGS) + "NAME=x" + RS + std::string(600, kRS) + GS;
+  const Separators n = CountSeparators(text);
+  EXPECT_EQ(n.gs, 1001u);
+  EXPECT_EQ(n.rs, 601u);
+  EXPECT_EQ(CountSeparators("").gs, 0u);
+}
+
 TEST(EifText, CopyLengthStopsAtTheEndMark) {
   struct Case {
     std::string text;
