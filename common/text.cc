@@ -133,6 +133,12 @@ std::string StripMnemonic(std::string_view caption) {
 
 std::string EscapeMnemonic(std::string_view text) { return ReplaceAll(text, "&", "&&"); }
 
+std::string MarkMnemonic(std::string_view text, std::string_view word) {
+  size_t at = word.empty() ? std::string_view::npos : text.find(word);
+  if (at == std::string_view::npos) return EscapeMnemonic(text);
+  return EscapeMnemonic(text.substr(0, at)) + "&" + EscapeMnemonic(text.substr(at));
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;

@@ -39,6 +39,9 @@ std::string ReplaceAllText(std::string_view s, std::string_view from, std::strin
 std::string StripMnemonic(std::string_view caption);
 /// A text for a caption that must show as it is: every "&" doubled, so none marks a mnemonic.
 std::string EscapeMnemonic(std::string_view text);
+/// `text` as a caption whose mnemonic is the first letter of the first `word` in it (shown as
+/// it is, without a mnemonic, when `word` is not in it).
+std::string MarkMnemonic(std::string_view text, std::string_view word);
 
 /// Splits a text into lines at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);

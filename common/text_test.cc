@@ -51,6 +51,18 @@ TEST(Text, Mnemonics) {
   for (const auto& c : cases) EXPECT_EQ(StripMnemonic(c.caption), c.shown) << c.caption;
   for (const char* text : {"Save & Exit", "&&", "plain", "&"})
     EXPECT_EQ(StripMnemonic(EscapeMnemonic(text)), text) << text;
+  const struct {
+    const char* text;
+    const char* word;
+    const char* caption;
+  } marked[] = {
+      {"Don't Import Relations", "Relations", "Don't Import &Relations"},
+      {"Hide Table", "Table", "Hide &Table"},
+      {"A & B Table", "Table", "A && B &Table"},
+      {"No such word", "Table", "No such word"},
+      {"R&D", "D", "R&&&D"},
+  };
+  for (const auto& m : marked) EXPECT_EQ(MarkMnemonic(m.text, m.word), m.caption) << m.text;
 }
 
 TEST(Text, Paths) {

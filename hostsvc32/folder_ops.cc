@@ -145,9 +145,10 @@ FolderOps::ClearAnswer FolderOps::ClearingCheck(const std::string& folder, bool 
 }
 
 int32_t FolderOps::CopyOneFile(const std::string& from, const std::string& to) {
-  switch (p_.platform.CopyFileData(from, to)) {
+  // The copy carries the source's last-write time in the DOS form (two-second steps).
+  switch (p_.platform.CopyFileStamped(from, to)) {
     case CopyOutcome::kOk:
-      break;
+      return 1;
     case CopyOutcome::kCannotOpen:
       Box(Fmt("Cannot open file %s", from));
       return kCopyFailed;
@@ -157,15 +158,13 @@ int32_t FolderOps::CopyOneFile(const std::string& from, const std::string& to) {
       return kCopyFailed;
     case CopyOutcome::kCannotRead:
     case CopyOutcome::kCannotCreate:
+    case CopyOutcome::kCannotStamp:
       return kCopyFailed;
     case CopyOutcome::kShortWrite:
       Box(Fmt("32 DISK_WRITE_ERR_MSG %s", to));
       return kCopyFailed;
   }
-  // The copy carries the source's last-write time in the DOS form (two-second steps).
-  uint32_t stamp = 0;
-  if (!p_.platform.GetDosTime(from, &stamp)) return kCopyFailed;
-  return p_.platform.SetDosTime(to, stamp) ? 1 : kCopyFailed;
+  return kCopyFailed;
 }
 
 bool FolderOps::OntoItself(const std::string& source, const std::string& dest) {

@@ -15,7 +15,8 @@
 namespace hostsvc32 {
 
 /// Outcome of copying a file.
-enum class CopyOutcome { kOk, kCannotOpen, kCannotRead, kNoMemory, kCannotCreate, kShortWrite };
+/// (kCannotStamp: the copy is there, but its last-write time could not be read or set.)
+enum class CopyOutcome { kOk, kCannotOpen, kCannotRead, kNoMemory, kCannotCreate, kShortWrite, kCannotStamp };
 /// Outcome of writing a whole file.
 enum class WriteOutcome { kOk, kCannotCreate, kShortWrite };
 
@@ -48,6 +49,14 @@ class Platform {
   /// Last-write time in the DOS form (date in the high word, time in two-second steps).
   virtual bool GetDosTime(const std::string& path, uint32_t* dos_time) = 0;
   virtual bool SetDosTime(const std::string& path, uint32_t dos_time) = 0;
+  /// CopyFileData, then the copy gets the source's last-write time in the DOS form. A system
+  /// that does this in fewer calls than the three steps does it its own way.
+  virtual CopyOutcome CopyFileStamped(const std::string& from, const std::string& to) {
+    CopyOutcome r = CopyFileData(from, to);
+    if (r != CopyOutcome::kOk) return r;
+    uint32_t stamp = 0;
+    return GetDosTime(from, &stamp) && SetDosTime(to, stamp) ? CopyOutcome::kOk : CopyOutcome::kCannotStamp;
+  }
   /// Appends to a file that others may be writing too; creates it when missing.
   virtual bool AppendShared(const std::string& path, const std::string& text) = 0;
   /// The logged-on user's name; false when it cannot be read (or does not fit 51 characters).

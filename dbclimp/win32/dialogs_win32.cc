@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "dbclimp/messages.h"
 #include "dbclimp/win32/resource.h"
 
@@ -29,6 +30,9 @@ std::string TextOf(HWND w) {
 void SetText(HWND w, const std::string& text) {
   if (w && TextOf(w) != text) SetWindowTextA(w, text.c_str());
 }
+
+// A button whose caption the model changes, with its mnemonic on the first letter of `word`.
+void SetCaption(HWND w, const std::string& text, const char* word) { SetText(w, MarkMnemonic(text, word)); }
 
 void Enable(HWND w, bool on) {
   if (w && (IsWindowEnabled(w) != FALSE) != on) EnableWindow(w, on ? TRUE : FALSE);
@@ -363,7 +367,7 @@ struct Win32Ui::Impl {
     SetText(GetDlgItem(w, IDC_RTE), m.RTE);
     SetText(GetDlgItem(w, IDC_ATE), m.ATE);
     SetText(GetDlgItem(w, IDC_OTE), m.OTE);
-    SetText(GetDlgItem(w, IDC_TableB), m.TableB_caption);
+    SetCaption(GetDlgItem(w, IDC_TableB), m.TableB_caption, "Table");
     Enable(GetDlgItem(w, IDC_TableB), m.TableB_enabled);
     Enable(GetDlgItem(w, IDC_F3OpenB), m.F3OpenB_enabled);
     grid3.Sync(m.DBGrid1);
@@ -396,7 +400,7 @@ struct Win32Ui::Impl {
       SyncList(list, m.lists[t], &lists1[t]);
       Show(list, on);
       for (int id : {IDC_TAB_TITLE(t), IDC_TAB_NOTE(t), IDC_TAB_SHOW(t)}) Show(GetDlgItem(w, id), on);
-      SetText(GetDlgItem(w, IDC_TAB_SHOW(t)), m.show_caption[t]);
+      SetCaption(GetDlgItem(w, IDC_TAB_SHOW(t)), m.show_caption[t], "Table");
     }
     for (int r = 0; r < kRoleCount; ++r) {
       const RoleInfo& info = Info(static_cast<Role>(r));
@@ -408,8 +412,8 @@ struct Win32Ui::Impl {
       }
       if (info.del) Show(GetDlgItem(w, IDC_ROLE_DEL(r)), on);
     }
-    SetText(GetDlgItem(w, IDC_MoreClassesB), m.MoreClassesB_caption);
-    SetText(GetDlgItem(w, IDC_RelationsB), m.RelationsB_caption);
+    SetCaption(GetDlgItem(w, IDC_MoreClassesB), m.MoreClassesB_caption, "Diagrams");
+    SetCaption(GetDlgItem(w, IDC_RelationsB), m.RelationsB_caption, "Relations");
     Enable(GetDlgItem(w, IDC_RelationsB), m.RelationsB_enabled);
     Enable(GetDlgItem(w, IDC_ExportB), m.ExportB_enabled);
     grid1.Sync(m.DBGrid1);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/text.h"
 #include "dbclimp/win32/resource.h"
 
 namespace {
@@ -104,7 +105,34 @@ bool Select(HWND dlg, int list_id, const std::string& text) {
   return true;
 }
 
-std::string Item(HWND dlg, int id) { return Text(GetDlgItem(dlg, id)); }
+// A control's text as the user reads it: a button's or label's caption without its mnemonic
+// marker, an edit field's text as it is.
+std::string Item(HWND dlg, int id) {
+  HWND c = GetDlgItem(dlg, id);
+  std::string cls = ClassOf(c);
+  return cls == "Button" || cls == "Static" ? talvo::StripMnemonic(Text(c)) : Text(c);
+}
+
+// Alt with a letter, posted to the control that has the focus in `dlg`'s thread, as the
+// keyboard sends it: the dialog's own message loop must turn it into the click.
+// The key goes where the keyboard would send it: first the dialog must have been activated
+// and hold the focus.
+bool AltKey(HWND dlg, char letter) {
+  HWND to = nullptr;
+  for (int waited = 0; !to && waited < 20000; waited += 50) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info) && info.hwndFocus &&
+        (info.hwndFocus == dlg || IsChild(dlg, info.hwndFocus))) {
+      to = info.hwndFocus;
+    } else {
+      Sleep(50);
+    }
+  }
+  if (!Check(to != nullptr, "the focus is not in the dialog")) return false;
+  PostMessageA(to, WM_SYSCHAR, static_cast<WPARAM>(letter), 0x20000001);  // bit 29: with Alt
+  return true;
+}
 bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
 
 std::vector<std::string> ListItems(HWND lb) {
@@ -275,8 +303,7 @@ bool WalkClose(bool titlebar) {
   HWND f2 = WaitForm("TForm2");
   if (!Check(f2 != nullptr, "the database selection did not open")) return false;
   if (!titlebar) {
-    PostMessageA(f2, WM_COMMAND, MAKEWPARAM(IDC_F2Close, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(f2, IDC_F2Close)));
-    return true;
+    return AltKey(f2, 'c');  // Close by its mnemonic
   }
   Select(f2, IDC_DBNamesListBox, "TalvoOrders");
   Click(f2, IDC_F2Open);

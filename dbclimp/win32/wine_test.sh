@@ -4,7 +4,7 @@
 # of the same architecture, which loads that architecture's SQLite driver.
 #  1. The sample import walked through the real dialogs: the files equal dbclimp-cli's for the
 #     same choices, and the calls answer the same.
-#  2. Close at once: no file, the integer stays 0.
+#  2. Close at once (Alt+C, its mnemonic): no file, the integer stays 0.
 #  3. The title bar's close box of the table selection ends the dialogs the same way.
 # Runs in the Windows tree given by TALVO_WIN_DIR (its dist/ and bin/), with the Wine loader
 # from TALVO_WINE (scripts/wine-env.sh chooses it when the test runs on its own).

@@ -11,6 +11,28 @@
 namespace hostsvc32 {
 namespace {
 
+// The system's copy of a file's bytes (its time and attributes come along).
+CopyOutcome SystemCopy(const std::string& from, const std::string& to) {
+  if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return CopyOutcome::kOk;
+  DWORD error = GetLastError();
+  // A source that cannot be opened for reading (one that another program is writing) has a
+  // message of its own.
+  HANDLE h = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return CopyOutcome::kCannotOpen;
+  CloseHandle(h);
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return CopyOutcome::kShortWrite;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return CopyOutcome::kNoMemory;
+    default:
+      return CopyOutcome::kCannotCreate;
+  }
+}
+
 class Win32Platform : public Platform {
  public:
   std::string ProgramPath() override { return talvo::ModuleFileName(nullptr); }
@@ -47,27 +69,39 @@ class Win32Platform : public Platform {
     return MoveFileExA(from.c_str(), to.c_str(), flags) != 0;
   }
   CopyOutcome CopyFileData(const std::string& from, const std::string& to) override {
-    // A source that cannot be opened for reading (one that another program is writing) has a
-    // message of its own; the copy then is the system's.
-    HANDLE h = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return CopyOutcome::kCannotOpen;
-    CloseHandle(h);
-    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) {
-      switch (GetLastError()) {
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-          return CopyOutcome::kShortWrite;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-          return CopyOutcome::kNoMemory;
-        default:
-          return CopyOutcome::kCannotCreate;
-      }
-    }
+    CopyOutcome r = SystemCopy(from, to);
+    if (r != CopyOutcome::kOk) return r;
     // The system's copy takes the source's attributes along; the copy is a plain file, as one
     // that is written anew (read-only would also keep its time from being set).
     return SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_ARCHIVE) ? CopyOutcome::kOk : CopyOutcome::kCannotCreate;
+  }
+  CopyOutcome CopyFileStamped(const std::string& from, const std::string& to) override {
+    CopyOutcome r = SystemCopy(from, to);
+    if (r != CopyOutcome::kOk) return r;
+    // The system's copy carries the source's last-write time and attributes: one open of the
+    // copy turns the time into its DOS form and the attributes into a plain file's. Attributes
+    // can be written on a read-only file.
+    HANDLE h = CreateFileA(to.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return CopyOutcome::kCannotStamp;
+    FILE_BASIC_INFO info = {};
+    FILETIME written = {}, local = {};
+    WORD date = 0, time = 0;
+    bool ok = GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) != 0;
+    if (ok) {
+      written.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
+      written.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
+      ok = FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time) &&
+           DosDateTimeToFileTime(date, time, &local) && LocalFileTimeToFileTime(&local, &written);
+    }
+    if (ok) {
+      FILE_BASIC_INFO set = {};  // times of 0 stay as they are
+      set.LastWriteTime.QuadPart = (static_cast<LONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+      set.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+      ok = SetFileInformationByHandle(h, FileBasicInfo, &set, sizeof set) != 0;
+    }
+    CloseHandle(h);
+    return ok ? CopyOutcome::kOk : CopyOutcome::kCannotStamp;
   }
   WriteOutcome WriteWhole(const std::string& path, const std::string& data) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

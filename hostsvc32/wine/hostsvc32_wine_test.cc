@@ -457,6 +457,24 @@ void TestCopies() {
   Check(DosTime(P("plain\\readonly.txt")) == DosTime(P("src\\readonly.txt")), "the copy keeps the last-write time");
   SetFileAttributesA(P("src\\readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 
+  // A last-write time between two DOS steps (1.7 s past one): the copy gets that step, exactly.
+  WriteFileText("src\\between.txt", "between");
+  ULARGE_INTEGER step;
+  step.LowPart = old_utc.dwLowDateTime;
+  step.HighPart = old_utc.dwHighDateTime;
+  ULARGE_INTEGER later = step;
+  later.QuadPart += 17000000;  // 100 ns units
+  FILETIME between = {later.LowPart, later.HighPart};
+  f = CreateFileA(P("src\\between.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFileTime(f, nullptr, nullptr, &between);
+  CloseHandle(f);
+  Check(h.Run("CopyFolder", {P("src"), P("stepped")}) == 1, "CopyFolder answers 1");
+  WIN32_FILE_ATTRIBUTE_DATA stepped;
+  Check(GetFileAttributesExA(P("stepped\\between.txt").c_str(), GetFileExInfoStandard, &stepped) &&
+            stepped.ftLastWriteTime.dwLowDateTime == step.LowPart && stepped.ftLastWriteTime.dwHighDateTime == step.HighPart &&
+            !(stepped.dwFileAttributes & FILE_ATTRIBUTE_READONLY),
+        "the copy's last-write time is the DOS step below the source's");
+
   Expect("TALVO Modeler", IDOK);
   Check(h.Run("CopyFolder", {P("src"), P("SRC")}) == 0, "CopyFolder onto itself leaves 0");
   auto seen = TakeSeen();

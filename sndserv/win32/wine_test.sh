@@ -21,6 +21,9 @@ cleanup() {
   fi
   stop_private_pulse 2>/dev/null || true
   "$wine" reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1 || true
+  # The devices of the private sound server are gone with it: so are their entries.
+  "$wine" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\MMDevices' /f >/dev/null 2>&1 || true
+  "$wine" reg delete 'HKCU\Software\Wine\Drivers\winepulse.drv' /f >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT

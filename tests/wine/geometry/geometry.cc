@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "common/text.h"
@@ -188,6 +189,38 @@ void CheckTabs(HWND c, std::vector<std::string>* faults) {
   }
 }
 
+// The key a control's caption marks with "&" (0 for none); "&&" shows an "&" and marks nothing.
+char MnemonicOf(HWND c) {
+  std::string cls = ClassOf(c);
+  if (cls != "Button" && cls != "Static") return 0;
+  if (cls == "Static" && (StyleOf(c) & SS_NOPREFIX)) return 0;
+  std::string raw = RawText(c);
+  for (size_t i = 0; i + 1 < raw.size(); ++i) {
+    if (raw[i] != '&') continue;
+    if (raw[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    unsigned char k = static_cast<unsigned char>(raw[i + 1]);
+    return static_cast<char>(k < 0x80 ? std::toupper(k) : k);
+  }
+  return 0;
+}
+
+// Two controls shown at the same time never mark the same key: Alt with it would reach only one.
+void CheckMnemonics(const std::vector<HWND>& shown, std::vector<std::string>* faults) {
+  std::vector<std::pair<char, HWND>> marked;
+  for (HWND c : shown) {
+    char k = MnemonicOf(c);
+    if (!k) continue;
+    for (const auto& m : marked) {
+      if (m.first == k && GetAncestor(m.second, GA_ROOT) == GetAncestor(c, GA_ROOT))
+        faults->push_back(Describe(m.second) + " and " + Describe(c) + " mark the same key " + std::string(1, k));
+    }
+    marked.emplace_back(k, c);
+  }
+}
+
 bool Wanted(HWND c, const Rules& rules) {
   if (!rules.system_dialog) return true;
   return std::find(rules.own_ids.begin(), rules.own_ids.end(), GetDlgCtrlID(c)) != rules.own_ids.end();
@@ -246,6 +279,7 @@ std::vector<std::string> Check(HWND window, const Rules& rules) {
     CheckCaption(c, rules, &faults);
     CheckTabs(c, &faults);
   }
+  CheckMnemonics(shown, &faults);
   // Siblings: two controls never cover each other; a control lies in a group, a tab or a
   // frame wholly or not at all.
   for (size_t i = 0; i < shown.size(); ++i) {

@@ -1,7 +1,8 @@
 // Checks that a window shows everything it holds at the font and DPI it runs with: every
 // visible control inside its parent's client area, no control over another, every label's
 // and button's caption fitting its control when measured with the control's own font, and the
-// window itself on the screen, at least its designed size, centred when it has no owner.
+// window itself on the screen, at least its designed size, centred when it has no owner; no
+// two controls shown together marking the same key with "&".
 #pragma once
 
 #include <windows.h>
