@@ -2,7 +2,7 @@
 
 namespace talvo::clpetal {
 
-bool ReadCapture(std::string_view bytes, std::vector<Call>* calls, std::string* error) {
+bool IndexCapture(std::string_view bytes, std::vector<CallSpan>* calls, std::string* error) {
   calls->clear();
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -14,20 +14,44 @@ bool ReadCapture(std::string_view bytes, std::vector<Call>* calls, std::string* 
     for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
     pos += 4;
     if (n == kNullCall) {
-      calls->emplace_back(std::nullopt);
+      calls->push_back(CallSpan{pos, kNullCall});
       continue;
     }
     if (n > bytes.size() - pos) {
       *error = "capture ends inside a call of " + std::to_string(n) + " bytes";
       return false;
     }
+    calls->push_back(CallSpan{pos, n});
+    pos += n;
+  }
+  return true;
+}
+
+const char* CallBytes(std::string_view bytes, const CallSpan& call, std::string* room) {
+  if (call.size == kNullCall) return nullptr;
+  const char* data = bytes.data() + call.offset;
+  if (call.size >= 3 && data[call.size - 1] == '\0') return data;
+  room->assign(data, call.size);
+  room->append(3, '\0');
+  return room->c_str();
+}
+
+bool ReadCapture(std::string_view bytes, std::vector<Call>* calls, std::string* error) {
+  calls->clear();
+  std::vector<CallSpan> spans;
+  if (!IndexCapture(bytes, &spans, error)) return false;
+  calls->reserve(spans.size());
+  for (const CallSpan& c : spans) {
+    if (c.size == kNullCall) {
+      calls->emplace_back(std::nullopt);
+      continue;
+    }
     // The call's bytes and three NULs behind them, in one allocation.
     std::string data;
-    data.reserve(static_cast<size_t>(n) + 3);
-    data.append(bytes.data() + pos, n);
+    data.reserve(static_cast<size_t>(c.size) + 3);
+    data.append(bytes.data() + c.offset, c.size);
     data.append(3, '\0');
     calls->emplace_back(std::move(data));
-    pos += n;
   }
   return true;
 }

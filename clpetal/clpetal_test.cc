@@ -680,5 +680,33 @@ TEST(Capture, RoundTripAndTruncation) {
   EXPECT_FALSE(ReadCapture(bytes.substr(0, 6), &back, &error));
 }
 
+// The calls handed on where they lie in the capture: a reader of a header (three bytes) or of
+// a text (up to its zero) must never run past a call, whatever its length; the capture lies in
+// a block of exactly its size, so that reading past its end is caught.
+TEST(Capture, CallsReadInPlaceStayInsideTheirBytes) {
+  const std::vector<Call> calls = {TextCall("out.ptl"), HeaderCall(1, 4), std::string("\x01", 1),
+                                   std::string(), std::nullopt, std::string("AB\0", 3),
+                                   std::string("no zero")};
+  const std::string written = WriteCapture(calls);
+  const std::vector<char> block(written.begin(), written.end());
+  const std::string_view bytes(block.data(), block.size());
+  std::vector<CallSpan> spans;
+  std::vector<Call> copies;
+  std::string error, room;
+  ASSERT_TRUE(IndexCapture(bytes, &spans, &error));
+  ASSERT_TRUE(ReadCapture(bytes, &copies, &error));
+  ASSERT_EQ(spans.size(), calls.size());
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const char* data = CallBytes(bytes, spans[i], &room);
+    ASSERT_EQ(data == nullptr, !copies[i].has_value()) << i;
+    if (data == nullptr) continue;
+    EXPECT_EQ(std::string(data, 3), copies[i]->substr(0, 3)) << i;
+    EXPECT_EQ(std::string(data), std::string(copies[i]->c_str())) << i;
+  }
+  EXPECT_EQ(CallBytes(bytes, spans[0], &room), bytes.data() + spans[0].offset);  // not copied
+  EXPECT_FALSE(IndexCapture(bytes.substr(0, bytes.size() - 1), &spans, &error));
+  EXPECT_EQ(error, "capture ends inside a call of 7 bytes");
+}
+
 }  // namespace
 }  // namespace talvo::clpetal

@@ -4,6 +4,7 @@
 
 #include "common/eif/eif.h"
 #include "common/format.h"
+#include "common/large_memory.h"
 
 namespace talvo::clpetal {
 
@@ -39,11 +40,16 @@ void Exporter::Call(const char* data) {
       if (header_kind_ == kClassDiagramRecord || header_kind_ == kPackageRecord ||
           header_kind_ == kClaTableRecord) {
         std::string_view text(data, std::strlen(data));
+        text = text.substr(0, eif::CopyLength(text));
+        if (!texts_)
+          texts_ = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{4} << 20, LargePageResource());
+        char* kept = static_cast<char*>(texts_->allocate(text.size(), 1));
+        std::memcpy(kept, text.data(), text.size());
         Record r;
         r.level = static_cast<int16_t>(header_level_ - base_level_);
         r.kind = header_kind_;
-        r.text.assign(text.substr(0, eif::CopyLength(text)));
-        records_.push_back(std::move(r));
+        r.text = std::string_view(kept, text.size());
+        records_.push_back(r);
       }
       state_ = State::kHeader;
       return;
@@ -58,6 +64,7 @@ void Exporter::Reset() {
   base_level_ = -1;
   records_.clear();
   records_.shrink_to_fit();
+  texts_.reset();
 }
 
 void Exporter::Run() {

@@ -2,6 +2,8 @@
 // that builds, checks and writes the class model file. All messages go through the ports.
 #pragma once
 
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,8 @@ class Exporter {
   int16_t header_level_ = 0;
   int8_t header_kind_ = 0;
   std::vector<Record> records_;
+  // The records' texts, one after the other in large blocks; given back when the run ends.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> texts_;
   Counters counters_;
   int failed_runs_ = 0;
 };

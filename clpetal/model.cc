@@ -1,13 +1,15 @@
 #include "clpetal/model.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <map>
 
 namespace talvo::clpetal {
 
 using namespace eif;
 
-Kind KindOf(const std::string* type) {
+Kind KindOf(const std::string_view* type) {
   if (type == nullptr) return Kind::kOther;
   static const std::pair<const char*, Kind> kKinds[] = {
       {"CLASS", Kind::kClass},           {"PACKAGE", Kind::kPackage},
@@ -21,7 +23,7 @@ Kind KindOf(const std::string* type) {
   return Kind::kOther;
 }
 
-int64_t ToInt(const std::string& text) {
+int64_t ToInt(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   bool neg = false;
@@ -38,26 +40,53 @@ int64_t ToInt(const std::string& text) {
 }
 
 int Model::Target(int object, int key) const {
-  const std::string* id = objects[object].fields.Get(key);
-  if (id == nullptr) return -1;
-  auto it = by_symbol.find(*id);
+  if (key == FROM_BOX_ID) return objects[object].from;
+  if (key == DESTINATION_BOX_ID) return objects[object].to;
+  return Lookup(object, key);
+}
+
+int Model::Lookup(int object, int key) const {
+  const std::string_view* id = objects[object].fields.Get(key);
+  if (id == nullptr || id->empty()) return -1;
+  // Only a number in the renumbering's own writing (no sign but a minus, no leading zeros, no
+  // spaces) can name an object.
+  int64_t n = 0;
+  auto [end, err] = std::from_chars(id->data(), id->data() + id->size(), n);
+  if (err != std::errc() || end != id->data() + id->size()) return -1;
+  char digits[24];
+  auto written = std::to_chars(digits, digits + sizeof digits, n);
+  if (std::string_view(digits, static_cast<size_t>(written.ptr - digits)) != *id) return -1;
+  auto it = by_symbol.find(n);
   return it == by_symbol.end() ? -1 : it->second;
 }
 
 int64_t Model::Int(int object, int key) const {
-  const std::string* v = objects[object].fields.Get(key);
+  const std::string_view* v = objects[object].fields.Get(key);
   return v ? ToInt(*v) : 0;
 }
 
 std::string Model::QualifiedName(int object) const {
   const Object& o = objects[object];
-  const std::string* name = o.fields.Get(NAME);
+  const std::string_view* name = o.fields.Get(NAME);
   if (name == nullptr) return Unnamed(Int(object, SYMBOLID));
-  if (o.kind == Kind::kClass && o.class_path) return *o.class_path + *name;
-  return paths[o.fields.record] + *name;
+  std::string q = paths[o.kind == Kind::kClass && o.class_path >= 0 ? o.class_path : o.fields.record];
+  q += *name;
+  return q;
 }
 
 namespace {
+
+// A class name with the name of its package, as the class table lists them.
+struct NameInPackage {
+  std::string_view name, package;
+  bool operator==(const NameInPackage& o) const { return name == o.name && package == o.package; }
+};
+struct NameInPackageHash {
+  size_t operator()(const NameInPackage& k) const {
+    size_t h = std::hash<std::string_view>()(k.name);
+    return h ^ (std::hash<std::string_view>()(k.package) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+};
 
 class Builder {
  public:
@@ -67,8 +96,21 @@ class Builder {
   BuildResult Run() {
     if (records_.empty()) return BuildResult::kNothing;
     if (records_[0].kind != kPackageRecord) return BuildResult::kNothing;
+    // Every object follows an RS and every field ends in a GS: their counts bound the objects
+    // (so that their list never moves) and the room their fields take.
+    size_t objects = 0, fields = 0;
+    for (const Record& r : records_) {
+      const Separators n = CountSeparators(r.text);
+      objects += n.rs;
+      fields += n.gs;
+    }
+    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
+        FieldSet::RoomFor(fields + objects + records_.size()) + objects * 32 + 4096,
+        LargePageResource());
+    m_.objects.reserve(objects);
     m_.nodes.assign(records_.size(), Node());
-    m_.headers.assign(records_.size(), FieldSet());
+    m_.headers.reserve(records_.size());
+    for (size_t r = 0; r < records_.size(); ++r) m_.headers.emplace_back(m_.memory.get());
     int end = Walk(0, -1, 0);
     m_.nodes.resize(end);
     m_.headers.resize(end);
@@ -93,7 +135,7 @@ class Builder {
     m_.headers[r].record = r;
     int first = static_cast<int>(m_.objects.size());
     for (std::string_view text : split.objects) {
-      Object o;
+      Object o(m_.memory.get());
       if (!ReadFields(text, &o.fields)) bad_eif_();
       o.fields.record = r;
       o.kind = KindOf(o.fields.Get(TYPE));
@@ -153,67 +195,89 @@ class Builder {
       if (node.parent < 0) {
         m_.paths[i] = "Logical View::";
       } else if (node.kind == kPackageRecord) {
-        m_.paths[i] = m_.paths[node.parent] + m_.headers[i].Value(NAME) + "::";
+        std::string& path = m_.paths[i];
+        path = m_.paths[node.parent];
+        path += m_.headers[i].Value(NAME);
+        path += "::";
       } else {
         m_.paths[i] = m_.paths[node.parent];
       }
     }
   }
 
+  // A copy of `text` that lasts as long as the model.
+  std::string_view Keep(std::string_view text) {
+    char* kept = static_cast<char*>(m_.memory->allocate(text.size(), 1));
+    std::memcpy(kept, text.data(), text.size());
+    return std::string_view(kept, text.size());
+  }
+
   void Renumber() {
+    m_.by_symbol.reserve(m_.objects.size());
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       FieldSet& f = m_.objects[i].fields;
       int64_t offset = int64_t{32800} * f.record;
       for (int key : {SYMBOLID, FROM_BOX_ID, DESTINATION_BOX_ID}) {
-        const std::string* v = f.Get(key);
-        if (v != nullptr) f.Set(key, std::to_string(ToInt(*v) + offset));
+        const std::string_view* v = f.Get(key);
+        if (v == nullptr) continue;
+        const int64_t id = ToInt(*v) + offset;
+        char digits[24];
+        auto written = std::to_chars(digits, digits + sizeof digits, id);
+        f.SetView(key, Keep(std::string_view(digits, static_cast<size_t>(written.ptr - digits))));
+        if (key == SYMBOLID) m_.by_symbol.emplace(id, static_cast<int>(i));
       }
-      if (const std::string* id = f.Get(SYMBOLID)) m_.by_symbol.emplace(*id, static_cast<int>(i));
+    }
+    // The fields no longer change: what the ends of a connection name is looked up once.
+    for (size_t i = 0; i < m_.objects.size(); ++i) {
+      Object& o = m_.objects[i];
+      o.from = m_.Lookup(static_cast<int>(i), FROM_BOX_ID);
+      o.to = m_.Lookup(static_cast<int>(i), DESTINATION_BOX_ID);
     }
   }
 
   BuildResult ResolveClasses() {
     struct Entry {
       int canonical = -1;
-      const std::string* path;
+      int path;  // the record of the table entry
     };
     std::vector<Entry> entries;
-    std::unordered_map<std::string, int> by_name;  // name '\0' package -> first entry
+    std::unordered_map<NameInPackage, int, NameInPackageHash> by_name;  // -> first entry
+    by_name.reserve(m_.objects.size() / 4);
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       const FieldSet& f = m_.objects[i].fields;
-      const std::string* object = f.Get(OBJECT);
-      const std::string* name = f.Get(NAME);
+      const std::string_view* object = f.Get(OBJECT);
+      const std::string_view* name = f.Get(NAME);
       if (object == nullptr || *object != "CLASS" || name == nullptr) continue;
-      std::string key = *name + '\0' + m_.headers[f.record].Value(NAME);
-      if (by_name.emplace(key, static_cast<int>(entries.size())).second)
-        entries.push_back(Entry{-1, &m_.paths[f.record]});
+      if (by_name.emplace(NameInPackage{*name, m_.headers[f.record].Value(NAME)},
+                          static_cast<int>(entries.size())).second)
+        entries.push_back(Entry{-1, f.record});
     }
     for (const Object& o : m_.objects)
       if (o.kind == Kind::kClass && !o.fields.Has(PACKAGE)) return BuildResult::kPackageMissing;
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
       if (o.kind != Kind::kClass) continue;
-      const std::string* name = o.fields.Get(NAME);
+      const std::string_view* name = o.fields.Get(NAME);
       if (name == nullptr) {
         o.canonical_class = static_cast<int>(i);
         continue;
       }
-      auto it = by_name.find(*name + '\0' + o.fields.Value(PACKAGE));
+      auto it = by_name.find(NameInPackage{*name, o.fields.Value(PACKAGE)});
       if (it == by_name.end()) return BuildResult::kClassNotInTable;
       Entry& e = entries[it->second];
       if (e.canonical < 0) e.canonical = static_cast<int>(i);
       o.canonical_class = e.canonical;
-      o.class_path = *e.path;
+      o.class_path = e.path;
     }
     return BuildResult::kReady;
   }
 
   void ResolvePackages() {
-    std::unordered_map<std::string, int> first;
+    std::unordered_map<std::string_view, int> first;
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
       if (o.kind != Kind::kPackage) continue;
-      const std::string* name = o.fields.Get(NAME);
+      const std::string_view* name = o.fields.Get(NAME);
       if (name == nullptr) {
         o.canonical_package = static_cast<int>(i);
       } else {

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/eif/eif.h"
+#include "common/large_memory.h"
 
 namespace talvo::clpetal {
 
@@ -18,7 +22,8 @@ enum RecordKind : int { kClassDiagramRecord = 1, kPackageRecord = 4, kClaTableRe
 struct Record {
   int16_t level = 0;  // relative to the first header's level
   int8_t kind = 0;
-  std::string text;   // copied up to and including its end mark
+  std::string_view text;  // up to and including its end mark, kept by whoever stores the
+                          // records; the model's fields view it
 };
 
 /// Object kinds, from the TYPE field (capitals only).
@@ -26,7 +31,7 @@ enum class Kind {
   kOther, kClass, kPackage, kAssociation, kGenerRoot, kAggregRoot, kBranch, kDependency, kNote,
   kAnchorLine, kSlopeAnchorLine, kFreeComment, kFont
 };
-Kind KindOf(const std::string* type);
+Kind KindOf(const std::string_view* type);
 
 struct Node {
   int kind = 0;
@@ -39,12 +44,16 @@ struct Node {
 };
 
 struct Object {
+  Object() = default;
+  explicit Object(std::pmr::memory_resource* memory) : fields(memory) {}
+
   eif::FieldSet fields;
   Kind kind = Kind::kOther;
   int view = 0;
   int canonical_class = -1;
-  std::optional<std::string> class_path;
+  int class_path = -1;  // the record whose package path qualifies the class's name
   int canonical_package = -1;
+  int from = -1, to = -1;  // the objects its FROM_BOX_ID and DESTINATION_BOX_ID name
 };
 
 struct Relation {
@@ -56,15 +65,21 @@ struct Relation {
 constexpr int kMaxPackageDepth = 100;
 
 struct Model {
+  // The fields' lists and the renumbered values, in large blocks that are given back at once.
+  // Declared first: it outlives everything that lies in it.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> memory;
   std::vector<eif::FieldSet> headers;  // per walked record
   std::vector<Node> nodes;             // per walked record
   std::vector<std::string> paths;      // package path per node
-  std::vector<Object> objects;
+  std::pmr::vector<Object> objects{LargePageResource()};
   std::vector<Relation> relations;
-  std::unordered_map<std::string, int> by_symbol;  // renumbered SYMBOLID -> first object
+  std::unordered_map<int64_t, int> by_symbol;  // renumbered SYMBOLID -> first object
 
-  /// The object that a field of `object` names by its SYMBOLID, or -1.
+  /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
+  /// writes it), or -1. The ends of a connection are looked up once, when the model is built.
   int Target(int object, int key) const;
+  /// The same, looked up in the fields as they are now.
+  int Lookup(int object, int key) const;
   bool IsKind(int object, Kind kind) const {
     return object >= 0 && objects[object].kind == kind;
   }
@@ -77,12 +92,13 @@ struct Model {
 
 enum class BuildResult { kNothing, kReady, kPackageMissing, kClassNotInTable, kCycle };
 
-/// Builds the model from the stored records. `bad_eif` is called once per header or object
-/// whose fields break off at a text that is no key.
+/// Builds the model from the stored records, which must outlive it (its fields view their
+/// texts). `bad_eif` is called once per header or object whose fields break off at a text
+/// that is no key.
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
                        const std::function<void()>& bad_eif);
 
 /// Integer value of a decimal text as the readers take it (0 when it is none).
-int64_t ToInt(const std::string& text);
+int64_t ToInt(std::string_view text);
 
 }  // namespace talvo::clpetal

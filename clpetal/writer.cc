@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace talvo::clpetal {
 
@@ -39,7 +40,7 @@ std::string Escaped(const std::string& text) {
 
 namespace {
 
-int LineCount(const std::string& text) {
+int LineCount(std::string_view text) {
   return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
@@ -95,42 +96,41 @@ struct Point {
   int64_t x, y;
 };
 
-// Scaled points of a CORNER_COORD list. A lone trailing number is dropped.
-std::vector<Point> ReadPoints(const std::string& text) {
-  std::vector<int64_t> nums;
+// The scaled numbers of a CORNER_COORD list, added to `nums`. Empty items (an absent list)
+// hold no number.
+void ReadNumbers(std::string_view text, std::vector<int64_t>* nums) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string item = text.substr(start, comma - start);
-    // Empty items (an absent list joined to another) hold no number.
-    if (item.find_first_not_of(" \t") != std::string::npos) nums.push_back(ToInt(item) * 3);
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string_view item = text.substr(start, comma - start);
+    if (item.find_first_not_of(" \t") != std::string_view::npos) nums->push_back(ToInt(item) * 3);
     start = comma + 1;
   }
-  std::vector<Point> pts;
-  for (size_t i = 0; i + 1 < nums.size(); i += 2) pts.push_back(Point{nums[i], nums[i + 1]});
-  return pts;
+}
+
+// Scaled points of one CORNER_COORD list or of two read as one (joined by a comma), into `pts`
+// (`nums` is room for the numbers). A lone trailing number is dropped.
+void ReadPoints(std::string_view first, const std::string_view* second, std::vector<int64_t>* nums,
+                std::vector<Point>* pts) {
+  nums->clear();
+  pts->clear();
+  ReadNumbers(first, nums);
+  if (second) ReadNumbers(*second, nums);
+  for (size_t i = 0; i + 1 < nums->size(); i += 2) pts->push_back(Point{(*nums)[i], (*nums)[i + 1]});
 }
 
 // The points of a connection with its first, second and last point kept apart. With fewer
 // than two points the missing ones repeat the last one there is (or lie at 0, 0).
 struct Path {
-  std::vector<Point> pts;
+  const std::vector<Point>& pts;
   Point p0{0, 0}, p1{0, 0}, pl{0, 0};
-  explicit Path(std::vector<Point> points) : pts(std::move(points)) {
+  explicit Path(const std::vector<Point>& points) : pts(points) {
     if (!pts.empty()) {
       p0 = pts.front();
       pl = pts.back();
       p1 = pts.size() > 1 ? pts[1] : pts[0];
     }
-  }
-  std::string Text(size_t from) const {
-    std::string out;
-    for (size_t i = from; i < pts.size(); ++i) {
-      if (i > from) out.push_back('\n');
-      out += "\t\t\t\t\t\t(" + std::to_string(pts[i].x) + ", " + std::to_string(pts[i].y) + ")";
-    }
-    return out;
   }
   int64_t mx() const { return (p0.x + p1.x) / 2; }
   int64_t my() const { return (p0.y + p1.y) / 2; }
@@ -141,26 +141,67 @@ struct Path {
 class Output {
  public:
   explicit Output(FileWriter* file) : file_(file) {
-    if (file_) text_.reserve(kChunk + kChunk / 8);
+    if (file_) buffer_.reset(new char[kChunk]);
   }
+  bool to_file() const { return file_ != nullptr; }
+  /// Text that may hold line breaks.
   void append(std::string_view s) {
     if (!file_) {
       text_.append(s);
       return;
     }
-    for (;;) {
-      size_t lf = s.find('\n');
-      if (lf == std::string_view::npos) break;
-      text_.append(s.data(), lf);
-      text_.append("\r\n", 2);
-      s.remove_prefix(lf + 1);
+    if (s.empty()) return;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+      const char* at = static_cast<const char*>(lf);
+      Raw(std::string_view(p, static_cast<size_t>(at - p)));
+      Raw(std::string_view("\r\n", 2));
+      p = at + 1;
     }
-    text_.append(s);
-    if (text_.size() >= kChunk) Flush();
+    Raw(std::string_view(p, static_cast<size_t>(end - p)));
   }
-  Output& operator+=(std::string_view s) {
-    append(s);
-    return *this;
+  /// Text without line breaks, or already in the output's form.
+  void Raw(std::string_view s) {
+    if (!file_) {
+      text_.append(s);
+      return;
+    }
+    if (s.empty()) return;
+    while (s.size() > kChunk - used_) {
+      const size_t room = kChunk - used_;
+      std::memcpy(buffer_.get() + used_, s.data(), room);
+      used_ = kChunk;
+      s.remove_prefix(room);
+      Flush();
+    }
+    std::memcpy(buffer_.get() + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  /// LF and "|", then the text with "|" behind every LF.
+  void AppendMultiLine(std::string_view text) {
+    append("\n|");
+    for (size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+      append(text.substr(0, lf + 1));
+      Raw("|");
+      text.remove_prefix(lf + 1);
+    }
+    append(text);
+  }
+  /// The text with a backslash before every double quote and backslash.
+  void AppendEscaped(std::string_view text) {
+    for (size_t q; (q = text.find_first_of("\"\\")) != std::string_view::npos;) {
+      append(text.substr(0, q));
+      Raw("\\");
+      Raw(text.substr(q, 1));
+      text.remove_prefix(q + 1);
+    }
+    append(text);
+  }
+  void AppendNumber(int64_t v) {
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, v);
+    Raw(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
   }
   /// The text, when it went into a string.
   std::string Take() { return std::move(text_); }
@@ -173,22 +214,131 @@ class Output {
  private:
   static constexpr size_t kChunk = size_t{1} << 20;
   void Flush() {
-    if (status_.ok() && !text_.empty()) status_ = file_->Write(text_);
-    text_.clear();
+    if (status_.ok() && used_ > 0) status_ = file_->Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
   FileWriter* file_;
   std::string text_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   Status status_;
+};
+
+// The template's texts in the output's form: with CR LF line ends for a file, made once per
+// run instead of at every entry.
+class Fragments {
+ public:
+  Fragments(const Template& t, bool crlf) {
+    if (!crlf) {
+      prologue = t.prologue;
+      separator = t.separator;
+      epilogue = t.epilogue;
+      for (int s = 0; s < kSectionCount; ++s) sections[s] = t.sections[s];
+      return;
+    }
+    // One text for all of them, made before any view into it is taken.
+    size_t size = t.prologue.size() + t.separator.size() + t.epilogue.size();
+    size_t lfs = Lfs(t.prologue) + Lfs(t.separator) + Lfs(t.epilogue);
+    for (const auto& section : t.sections)
+      for (std::string_view f : section) size += f.size(), lfs += Lfs(f);
+    text_.reserve(size + lfs);
+    prologue = Add(t.prologue);
+    separator = Add(t.separator);
+    epilogue = Add(t.epilogue);
+    for (int s = 0; s < kSectionCount; ++s)
+      for (std::string_view f : t.sections[s]) sections[s].push_back(Add(f));
+  }
+  Fragments(const Fragments&) = delete;
+  Fragments& operator=(const Fragments&) = delete;
+
+  std::string_view prologue, separator, epilogue;
+  std::vector<std::string_view> sections[kSectionCount];
+
+ private:
+  static size_t Lfs(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+  std::string_view Add(std::string_view s) {
+    const size_t at = text_.size();
+    for (char c : s) {
+      if (c == '\n') text_.push_back('\r');
+      text_.push_back(c);
+    }
+    return std::string_view(text_.data() + at, text_.size() - at);
+  }
+  std::string text_;
+};
+
+// Lists of numbers per key 0 .. n-1 (an object or a record), each in the order its numbers
+// were added: gathered as pairs, then sorted by key at once.
+class DenseLists {
+ public:
+  struct Range {
+    const int *first, *last;
+    const int* begin() const { return first; }
+    const int* end() const { return last; }
+    bool empty() const { return first == last; }
+  };
+
+  void Add(int key, int value) { pairs_.emplace_back(key, value); }
+  /// Sorts what was added under keys 0 .. keys-1; pairs under other keys are never asked for.
+  void Build(size_t keys) {
+    start_.assign(keys + 1, 0);
+    for (const auto& p : pairs_)
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) ++start_[p.first + 1];
+    for (size_t k = 0; k < keys; ++k) start_[k + 1] += start_[k];
+    values_.resize(static_cast<size_t>(start_[keys]));
+    std::vector<int> next(start_.begin(), start_.end() - 1);
+    for (const auto& p : pairs_)
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) values_[next[p.first]++] = p.second;
+    pairs_.clear();
+    pairs_.shrink_to_fit();
+  }
+  Range Of(int key) const {
+    if (key < 0 || static_cast<size_t>(key) + 1 >= start_.size()) return Range{nullptr, nullptr};
+    return Range{values_.data() + start_[key], values_.data() + start_[key + 1]};
+  }
+
+ private:
+  std::vector<std::pair<int, int>> pairs_;
+  std::vector<int> start_;  // counts fit: they count objects
+  std::vector<int> values_;
+};
+
+// What an entry writes besides plain texts and numbers, each made straight into the output.
+struct MultiLineText {  // see MultiLine
+  std::string_view text;
+};
+struct EscapedText {  // see Escaped
+  std::string_view text;
+};
+struct UnnamedId {  // "$UNNAMED$" and the number
+  int64_t id;
+};
+struct NameOf {  // the object's NAME, else it as unnamed by its SYMBOLID
+  int object;
+};
+struct QualifiedNameOf {  // the package path and NAME, else unnamed by SYMBOLID
+  int object;
+};
+struct TextOrUnnamed {  // the object's field `key`, else unnamed by `id`
+  int object, key;
+  int64_t id;
+};
+struct PointsText {  // the points of a path from `from` on, one per line
+  const Path* path;
+  size_t from;
 };
 
 class Writer {
  public:
-  Writer(Model& m, const Template& t, Counters& c, FileWriter* file) : m_(m), t_(t), c_(c), out_(file) { Index(); }
+  Writer(Model& m, const Template& t, Counters& c, FileWriter* file)
+      : m_(m), t_(t, file != nullptr), c_(c), out_(file) {
+    Index();
+  }
 
   Output& Run() {
-    out_.append(t_.prologue);
+    out_.Raw(t_.prologue);
     if (!m_.nodes.empty()) Contents(0, 0);
-    out_.append(t_.epilogue);
+    out_.Raw(t_.epilogue);
     return out_;
   }
 
@@ -200,23 +350,61 @@ class Writer {
     // Writes fragment k, skipping those between the cursor and k.
     Entry& F(int k) {
       if (k >= next_ && k < static_cast<int>(frags_.size())) {
-        w_->out_.append(frags_[k]);
+        w_->out_.Raw(frags_[k]);
         next_ = k + 1;
       }
       return *this;
     }
-    Entry& operator<<(const std::string& s) {
-      w_->out_ += s;
+    Entry& operator<<(std::string_view s) {
+      w_->out_.append(s);
       return *this;
     }
     Entry& operator<<(const char* s) {
-      w_->out_ += s;
+      w_->out_.append(s);
       return *this;
     }
     Entry& operator<<(int64_t v) {
-      char digits[24];
-      auto r = std::to_chars(digits, digits + sizeof digits, v);
-      w_->out_.append(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
+      w_->out_.AppendNumber(v);
+      return *this;
+    }
+    Entry& operator<<(const MultiLineText& t) {
+      w_->out_.AppendMultiLine(t.text);
+      return *this;
+    }
+    Entry& operator<<(const EscapedText& t) {
+      w_->out_.AppendEscaped(t.text);
+      return *this;
+    }
+    Entry& operator<<(const UnnamedId& u) {
+      w_->out_.Raw("$UNNAMED$");
+      w_->out_.AppendNumber(u.id);
+      return *this;
+    }
+    Entry& operator<<(const NameOf& n) {
+      if (const std::string_view* name = w_->F(n.object).Get(NAME)) return *this << *name;
+      return *this << UnnamedId{w_->Sym(n.object)};
+    }
+    Entry& operator<<(const QualifiedNameOf& q) {
+      const Object& o = w_->m_.objects[q.object];
+      const std::string_view* name = o.fields.Get(NAME);
+      if (name == nullptr) return *this << UnnamedId{w_->Sym(q.object)};
+      int path = o.kind == Kind::kClass && o.class_path >= 0 ? o.class_path : o.fields.record;
+      return *this << w_->m_.paths[path] << *name;
+    }
+    Entry& operator<<(const TextOrUnnamed& t) {
+      if (const std::string_view* text = w_->F(t.object).Get(t.key)) return *this << *text;
+      return *this << UnnamedId{t.id};
+    }
+    Entry& operator<<(const PointsText& p) {
+      const std::vector<Point>& pts = p.path->pts;
+      for (size_t i = p.from; i < pts.size(); ++i) {
+        if (i > p.from) w_->out_.append("\n");
+        w_->out_.Raw("\t\t\t\t\t\t(");
+        w_->out_.AppendNumber(pts[i].x);
+        w_->out_.Raw(", ");
+        w_->out_.AppendNumber(pts[i].y);
+        w_->out_.Raw(")");
+      }
       return *this;
     }
 
@@ -228,18 +416,15 @@ class Writer {
 
   // ---- helpers over the model ----
   const FieldSet& F(int o) const { return m_.objects[o].fields; }
-  const std::string& V(int o, int key) const { return F(o).Value(key); }
+  std::string_view V(int o, int key) const { return F(o).Value(key); }
   bool Has(int o, int key) const { return F(o).Has(key); }
   int64_t I(int o, int key) const { return m_.Int(o, key); }
   int64_t Sym(int o) const { return I(o, SYMBOLID); }
   bool IsClass(int o) const { return m_.IsKind(o, Kind::kClass); }
   bool IsNamedPackage(int o) const { return m_.IsKind(o, Kind::kPackage) && Has(o, NAME); }
   int View(int o) const { return o >= 0 ? m_.objects[o].view : 0; }
-  std::string NameOrUnnamed(int o) const {
-    return Has(o, NAME) ? V(o, NAME) : m_.Unnamed(Sym(o));
-  }
-  std::optional<std::string> Stereo(int o, int key = STEREOTYPE) const {
-    const std::string* v = F(o).Get(key);
+  std::optional<std::string_view> Stereo(int o, int key = STEREOTYPE) const {
+    const std::string_view* v = F(o).Get(key);
     return v ? ReadStereotype(*v) : std::nullopt;
   }
   int64_t NextView() { return ++c_.view; }
@@ -258,12 +443,12 @@ class Writer {
   }
 
   // Properties inside an annotation or role text that carries its braces.
-  Properties InnerProperties(const std::string& text) const {
+  Properties InnerProperties(std::string_view text) const {
     if (text.size() < 2) return Properties();
-    return ReadProperties(std::string_view(text).substr(1, text.size() - 2));
+    return ReadProperties(text.substr(1, text.size() - 2));
   }
   const char* Navigable(int o, int key) const {
-    const std::string* v = F(o).Get(key);
+    const std::string_view* v = F(o).Get(key);
     if (v && InnerProperties(*v).is_navigable == std::optional<bool>(false)) return "FALSE";
     return "TRUE";
   }
@@ -278,19 +463,24 @@ class Writer {
         branches_by_from_[I(o, FROM_BOX_ID)].push_back(o);
       if (obj.kind == Kind::kDependency) {
         int from = m_.Target(o, FROM_BOX_ID), to = m_.Target(o, DESTINATION_BOX_ID);
-        if (IsClass(from) && IsClass(to)) uses_by_class_[m_.objects[from].canonical_class].push_back(o);
+        if (IsClass(from) && IsClass(to)) uses_by_class_.Add(m_.objects[from].canonical_class, o);
         if (m_.IsKind(from, Kind::kPackage) && IsNamedPackage(to) &&
             m_.objects[to].canonical_package != m_.objects[from].canonical_package)
-          imports_by_package_[m_.objects[from].canonical_package].push_back(o);
+          imports_by_package_.Add(m_.objects[from].canonical_package, o);
       }
     }
+    in_relation_.assign(m_.objects.size(), false);
     for (size_t r = 0; r < m_.relations.size(); ++r) {
-      relations_by_sub_[m_.relations[r].subclass].push_back(static_cast<int>(r));
-      in_relation_.insert(m_.relations[r].branch);
+      relations_by_sub_.Add(m_.relations[r].subclass, static_cast<int>(r));
+      in_relation_[m_.relations[r].branch] = true;
       int record = F(m_.relations[r].branch).record;
       if (F(m_.relations[r].stem).record == record)
-        relations_by_record_[record].push_back(static_cast<int>(r));
+        relations_by_record_.Add(record, static_cast<int>(r));
     }
+    uses_by_class_.Build(m_.objects.size());
+    imports_by_package_.Build(m_.objects.size());
+    relations_by_sub_.Build(m_.objects.size());
+    relations_by_record_.Build(m_.nodes.size());
     for (size_t n = 0; n < m_.nodes.size(); ++n)
       if (m_.nodes[n].kind == kPackageRecord)
         packages_by_name_[m_.headers[n].Value(NAME)].push_back(static_cast<int>(n));
@@ -313,7 +503,7 @@ class Writer {
       if (m_.objects[o].kind == Kind::kPackage && m_.objects[o].canonical_package == o)
         PackageEntry(o, node, depth);
     });
-    if (const std::string* name = m_.headers[node].Get(NAME)) {
+    if (const std::string_view* name = m_.headers[node].Get(NAME)) {
       auto it = classes_by_package_.find(*name);
       if (it != classes_by_package_.end())
         for (int o : it->second) ClassEntry(o);
@@ -328,7 +518,7 @@ class Writer {
       for (int r : BranchesOf(s))
         if (IsClass(m_.Target(r, DESTINATION_BOX_ID))) AggregationEntry(s, r);
     });
-    out_.append(t_.separator);
+    out_.Raw(t_.separator);
     DiagramEntry(node);
     const Node& n = m_.nodes[node];
     for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) DiagramEntry(d);
@@ -347,12 +537,11 @@ class Writer {
     e.F(0) << V(b, NAME);
     e.F(1) << V(b, SYMBOLID);
     e.F(2);
-    if (Has(b, DESCRIPTION)) e.F(3) << MultiLine(V(b, DESCRIPTION));
+    if (Has(b, DESCRIPTION)) e.F(3) << MultiLineText{V(b, DESCRIPTION)};
     if (auto st = Stereo(b)) e.F(4) << *st, e.F(5);
-    auto imports = imports_by_package_.find(b);
-    if (imports != imports_by_package_.end()) {
+    if (auto imports = imports_by_package_.Of(b); !imports.empty()) {
       e.F(6);
-      for (int d : imports->second) ImportEntry(d, m_.Target(d, DESTINATION_BOX_ID));
+      for (int d : imports) ImportEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(7);
     }
     e.F(8);
@@ -375,35 +564,33 @@ class Writer {
   void ImportEntry(int d, int t) {
     Entry e(this, kImportSection);
     e.F(0) << V(d, SYMBOLID);
-    e.F(1) << m_.QualifiedName(t);
+    e.F(1) << QualifiedNameOf{t};
     e.F(2) << V(m_.objects[t].canonical_package, SYMBOLID);
     e.F(3);
   }
 
   void ClassEntry(int c) {
     Entry e(this, kClassSection);
-    e.F(0) << NameOrUnnamed(c);
+    e.F(0) << NameOf{c};
     e.F(1) << V(c, SYMBOLID);
     e.F(2);
     if (Has(c, DESCRIPTION) || Has(c, ANNOTATION)) {
       e.F(3);
-      if (Has(c, DESCRIPTION)) e << MultiLine(V(c, DESCRIPTION));
-      if (Has(c, ANNOTATION)) e << MultiLine(V(c, ANNOTATION));
+      if (Has(c, DESCRIPTION)) e << MultiLineText{V(c, DESCRIPTION)};
+      if (Has(c, ANNOTATION)) e << MultiLineText{V(c, ANNOTATION)};
     }
     if (auto st = Stereo(c)) e.F(4) << *st, e.F(5);
-    auto supers = relations_by_sub_.find(c);
-    if (supers != relations_by_sub_.end()) {
+    if (auto supers = relations_by_sub_.Of(c); !supers.empty()) {
       e.F(6);
-      for (int r : supers->second) SuperclassEntry(m_.relations[r]);
+      for (int r : supers) SuperclassEntry(m_.relations[r]);
       e.F(7);
     }
-    auto uses = uses_by_class_.find(c);
-    if (uses != uses_by_class_.end()) {
+    if (auto uses = uses_by_class_.Of(c); !uses.empty()) {
       e.F(8);
-      for (int d : uses->second) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
+      for (int d : uses) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(9);
     }
-    if (const std::string* ops = F(c).Get(OPERATIONS)) {
+    if (const std::string_view* ops = F(c).Get(OPERATIONS)) {
       auto list = ReadOperations(*ops);
       if (list && !list->empty()) {
         e.F(10);
@@ -411,7 +598,7 @@ class Writer {
         e.F(11);
       }
     }
-    if (const std::string* attrs = F(c).Get(ATTRIBUTES)) {
+    if (const std::string_view* attrs = F(c).Get(ATTRIBUTES)) {
       auto list = ReadAttributes(*attrs);
       if (list && !list->empty()) {
         e.F(12);
@@ -429,7 +616,7 @@ class Writer {
     e.F(0) << V(r, SYMBOLID);
     e.F(1);
     TwoTexts(e, 2, s, r);
-    e.F(3) << m_.QualifiedName(p);
+    e.F(3) << QualifiedNameOf{p};
     e.F(4) << V(p, SYMBOLID);
     e.F(5);
   }
@@ -438,18 +625,18 @@ class Writer {
   void TwoTexts(Entry& e, int k, int s, int r) {
     if (!Has(s, TEXT3) && !Has(r, TEXT3)) return;
     e.F(k);
-    if (Has(s, TEXT3)) e << MultiLine(V(s, TEXT3));
-    if (Has(r, TEXT3)) e << MultiLine(V(r, TEXT3));
+    if (Has(s, TEXT3)) e << MultiLineText{V(s, TEXT3)};
+    if (Has(r, TEXT3)) e << MultiLineText{V(r, TEXT3)};
   }
 
   void UsesEntry(int d, int t) {
     Entry e(this, kUsesSection);
     e.F(0) << V(d, SYMBOLID);
     e.F(1);
-    if (Has(d, TEXT3)) e.F(2) << MultiLine(V(d, TEXT3));
+    if (Has(d, TEXT3)) e.F(2) << MultiLineText{V(d, TEXT3)};
     if (auto st = Stereo(d, TEXT1)) e.F(3) << *st, e.F(4);
     if (Has(d, TEXT2)) e.F(5) << V(d, TEXT2), e.F(6);
-    e.F(7) << m_.QualifiedName(t);
+    e.F(7) << QualifiedNameOf{t};
     e.F(8) << V(m_.objects[t].canonical_class, SYMBOLID);
     e.F(9);
   }
@@ -457,10 +644,10 @@ class Writer {
   void OperationEntry(const Operation& op) {
     int64_t id = ++c_.operation;
     Entry e(this, kOperationSection);
-    e.F(0) << Escaped(op.name);
+    e.F(0) << EscapedText{op.name};
     e.F(1) << id;
     e.F(2);
-    if (op.properties) e.F(3) << MultiLine(*op.properties);
+    if (op.properties) e.F(3) << MultiLineText{*op.properties};
     if (op.stereotype) e.F(4) << *op.stereotype, e.F(5);
     if (op.return_type) e.F(6) << *op.return_type, e.F(7);
     auto params = ReadParameters(op.parameters);
@@ -475,7 +662,7 @@ class Writer {
 
   void ParameterEntry(const Parameter& p) {
     Entry e(this, kParameterSection);
-    e.F(0) << Escaped(p.name);
+    e.F(0) << EscapedText{p.name};
     e.F(1);
     if (p.type) e.F(2) << *p.type, e.F(3);
     if (p.default_value) e.F(4) << *p.default_value, e.F(5);
@@ -485,14 +672,14 @@ class Writer {
   void AttributeEntry(const Attribute& a) {
     int64_t id = ++c_.attribute;
     Entry e(this, kAttributeSection);
-    e.F(0) << Escaped(a.name);
+    e.F(0) << EscapedText{a.name};
     e.F(1);
     if (a.properties) {
       Properties p = ReadProperties(*a.properties);
       if (p.column_type || p.length || p.nulls_ok || p.primary_key || p.unique) {
         e.F(2);
-        if (p.column_type) PropertyEntry("ColumnType", "\"" + *p.column_type + "\"");
-        if (p.length) PropertyEntry("Length", std::to_string(*p.length));
+        if (p.column_type) PropertyEntry("ColumnType", *p.column_type, "\"");
+        if (p.length) PropertyEntry("Length", *p.length);
         if (p.nulls_ok) PropertyEntry("NullsOK", *p.nulls_ok ? "TRUE" : "FALSE");
         if (p.primary_key) PropertyEntry("PrimaryKey", *p.primary_key ? "TRUE" : "FALSE");
         if (p.unique) PropertyEntry("Unique", *p.unique ? "TRUE" : "FALSE");
@@ -501,7 +688,7 @@ class Writer {
     }
     e.F(4) << id;
     e.F(5);
-    if (a.properties) e.F(6) << MultiLine(*a.properties);
+    if (a.properties) e.F(6) << MultiLineText{*a.properties};
     if (a.stereotype) e.F(7) << *a.stereotype, e.F(8);
     if (a.type) e.F(9) << *a.type, e.F(10);
     if (a.initial) e.F(11) << *a.initial, e.F(12);
@@ -509,19 +696,21 @@ class Writer {
     e.F(15);
   }
 
-  void PropertyEntry(const char* name, const std::string& value) {
+  // A property and its value, the value between `quote`s.
+  template <class Value>
+  void PropertyEntry(const char* name, const Value& value, const char* quote = "") {
     Entry e(this, kAttributePropertySection);
     e.F(0) << name;
-    e.F(1) << value;
+    e.F(1) << quote << value << quote;
     e.F(2);
   }
 
   void Qualifier(Entry& e, int k, const std::optional<eif::Qualifier>& q, int64_t id) {
     if (!q) return;
-    e.F(k) << Escaped(q->name);
+    e.F(k) << EscapedText{q->name};
     e.F(k + 1) << id;
     e.F(k + 2);
-    if (q->type) e.F(k + 3) << Escaped(*q->type), e.F(k + 4);
+    if (q->type) e.F(k + 3) << EscapedText{*q->type}, e.F(k + 4);
     e.F(k + 5);
   }
 
@@ -529,29 +718,29 @@ class Writer {
     int x = m_.Target(a, FROM_BOX_ID), y = m_.Target(a, DESTINATION_BOX_ID);
     int64_t sym = Sym(a);
     Entry e(this, kAssociationSection);
-    e.F(0) << NameOrUnnamed(a);
+    e.F(0) << NameOf{a};
     e.F(1) << V(a, SYMBOLID);
     e.F(2);
-    if (Has(a, ANNOTATION)) e.F(3) << MultiLine(V(a, ANNOTATION));
+    if (Has(a, ANNOTATION)) e.F(3) << MultiLineText{V(a, ANNOTATION)};
     if (auto st = Stereo(a)) e.F(4) << *st, e.F(5);
-    e.F(6) << (Has(a, TEXT) ? V(a, TEXT) : m_.Unnamed(sym + 500000000));
+    e.F(6) << TextOrUnnamed{a, TEXT, sym + 500000000};
     e.F(7) << sym + 500000000;
     e.F(8);
-    if (Has(a, TEXT2)) e.F(9) << MultiLine(V(a, TEXT2));
+    if (Has(a, TEXT2)) e.F(9) << MultiLineText{V(a, TEXT2)};
     if (Has(a, TEXT)) e.F(10) << V(a, TEXT), e.F(11);
-    e.F(12) << m_.QualifiedName(x);
+    e.F(12) << QualifiedNameOf{x};
     e.F(13) << V(m_.objects[x].canonical_class, SYMBOLID);
     e.F(14);
     Qualifier(e, 15, ReadQualifier(V(a, TEXT10)), sym + 1800000000);
     Multiplicity m4 = ReadMultiplicity(V(a, TEXT4));
     if (m4 != Multiplicity::kNone) e.F(21) << MultiplicityLogical(m4), e.F(22);
     e.F(23) << Navigable(a, TEXT2);
-    e.F(25) << (Has(a, TEXT1) ? V(a, TEXT1) : m_.Unnamed(sym + 1000000000));
+    e.F(25) << TextOrUnnamed{a, TEXT1, sym + 1000000000};
     e.F(26) << sym + 1000000000;
     e.F(27);
-    if (Has(a, TEXT3)) e.F(28) << MultiLine(V(a, TEXT3));
+    if (Has(a, TEXT3)) e.F(28) << MultiLineText{V(a, TEXT3)};
     if (Has(a, TEXT1)) e.F(29) << V(a, TEXT1), e.F(30);
-    e.F(31) << m_.QualifiedName(y);
+    e.F(31) << QualifiedNameOf{y};
     e.F(32) << V(m_.objects[y].canonical_class, SYMBOLID);
     e.F(33);
     Qualifier(e, 34, ReadQualifier(V(a, TEXT9)), sym + 1850000000);
@@ -565,22 +754,22 @@ class Writer {
     int w = m_.Target(s, FROM_BOX_ID), p = m_.Target(r, DESTINATION_BOX_ID);
     int64_t sym = Sym(r);
     Entry e(this, kAssociationSection);
-    e.F(0) << m_.Unnamed(sym);
+    e.F(0) << UnnamedId{sym};
     e.F(1) << V(r, SYMBOLID);
     e.F(2);
     TwoTexts(e, 3, s, r);
-    e.F(6) << m_.Unnamed(sym + 500000000);
+    e.F(6) << UnnamedId{sym + 500000000};
     e.F(7) << sym + 500000000;
     e.F(8);
-    e.F(12) << m_.QualifiedName(w);
+    e.F(12) << QualifiedNameOf{w};
     e.F(13) << V(m_.objects[w].canonical_class, SYMBOLID);
     e.F(14);
     e.F(23) << "TRUE";
     e.F(24);
-    e.F(25) << m_.Unnamed(sym + 1000000000);
+    e.F(25) << UnnamedId{sym + 1000000000};
     e.F(26) << sym + 1000000000;
     e.F(27);
-    e.F(31) << m_.QualifiedName(p);
+    e.F(31) << QualifiedNameOf{p};
     e.F(32) << V(m_.objects[p].canonical_class, SYMBOLID);
     e.F(33);
     Multiplicity m5 = ReadMultiplicity(V(r, TEXT5));
@@ -592,7 +781,7 @@ class Writer {
   // ---- diagram sections ----
   void DiagramEntry(int node) {
     int64_t id = ++c_.diagram;
-    const std::string* layout = m_.headers[node].Get(DGR_LAYOUT);
+    const std::string_view* layout = m_.headers[node].Get(DGR_LAYOUT);
     int64_t l = layout ? ToInt(*layout) : 0;
     connector_ = (l == 2 || l == 3) ? 0 : 3;
     Entry e(this, kDiagramSection);
@@ -623,7 +812,7 @@ class Writer {
   }
   bool ClassLinkEnd(int o) const {
     return IsClass(o) || m_.IsKind(o, Kind::kAssociation) ||
-           (m_.IsKind(o, Kind::kBranch) && in_relation_.count(o) == 0);
+           (m_.IsKind(o, Kind::kBranch) && !in_relation_[o]);
   }
 
   void PackageViews(int node) {
@@ -664,9 +853,7 @@ class Writer {
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kDependency) && Ends(o, &Writer::IsClass)) DependencyView(o);
     });
-    auto rels = relations_by_record_.find(node);
-    if (rels != relations_by_record_.end())
-      for (int r : rels->second) InheritanceView(m_.relations[r]);
+    for (int r : relations_by_record_.Of(node)) InheritanceView(m_.relations[r]);
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::NoteLinkEnd))
         LinkView(o, kNoteLinkViewSection);
@@ -697,7 +884,7 @@ class Writer {
     int64_t v = NextView();
     m_.objects[b].view = static_cast<int>(v);
     Entry e(this, kPackageViewSection);
-    e.F(0) << m_.QualifiedName(b);
+    e.F(0) << QualifiedNameOf{b};
     e.F(1) << v;
     e.F(2) << Cx(b);
     e.F(3) << Cy(b);
@@ -721,7 +908,7 @@ class Writer {
     int64_t v = NextView();
     m_.objects[c].view = static_cast<int>(v);
     Entry e(this, kClassViewSection);
-    e.F(0) << m_.QualifiedName(c);
+    e.F(0) << QualifiedNameOf{c};
     e.F(1) << v;
     e.F(2) << Cx(c);
     e.F(3) << Cy(c);
@@ -747,7 +934,7 @@ class Writer {
   void NoteView(int n) {
     int64_t v = NextView();
     m_.objects[n].view = static_cast<int>(v);
-    const std::string& text = V(n, TEXT);
+    std::string_view text = V(n, TEXT);
     Entry e(this, kNoteViewSection);
     e.F(0) << v;
     e.F(1) << Cx(n);
@@ -758,7 +945,7 @@ class Writer {
     e.F(6) << V(n, BKG_COLOUR);
     e.F(7) << int64_t{LineCount(text)};
     e.F(8) << I(n, WIDTH) * 3 - 50;
-    e.F(9) << MultiLine(text);
+    e.F(9) << MultiLineText{text};
     e.F(10) << V(n, LINE_COLOUR);
     e.F(11) << V(n, BKG_COLOUR);
     e.F(12) << I(n, WIDTH) * 3;
@@ -767,7 +954,7 @@ class Writer {
   }
 
   // A text label of an association: next number; parent; gx; gy + 30; 1; gw + 30; text; 60.
-  void RoleText(Entry& e, int k, int64_t parent, const Label& g, const std::string& text) {
+  void RoleText(Entry& e, int k, int64_t parent, const Label& g, std::string_view text) {
     e.F(k) << NextView();
     e.F(k + 1) << parent;
     e.F(k + 2) << g.gx;
@@ -793,13 +980,14 @@ class Writer {
 
   void AssociationView(int a) {
     int x = m_.Target(a, FROM_BOX_ID), y = m_.Target(a, DESTINATION_BOX_ID);
-    Path path(ReadPoints(V(a, CORNER_COORD)));
+    ReadPoints(V(a, CORNER_COORD), nullptr, &numbers_, &points_);
+    Path path(points_);
     int64_t sym = Sym(a), mx = path.mx(), my = path.my();
     int64_t c = NextView();
     m_.objects[a].view = static_cast<int>(c);
     Label name = LabelOf(a, kNameGroup);
     Entry e(this, kAssociationViewSection);
-    e.F(0) << NameOrUnnamed(a);
+    e.F(0) << NameOf{a};
     e.F(1) << c;
     e.F(2) << mx;
     e.F(3) << my;
@@ -830,7 +1018,7 @@ class Writer {
     }
     e.F(23) << V(a, LINE_COLOUR);
     e.F(24) << V(a, SYMBOLID);
-    e.F(25) << (Has(a, TEXT) ? V(a, TEXT) : m_.Unnamed(sym + 500000000));
+    e.F(25) << TextOrUnnamed{a, TEXT, sym + 500000000};
     int64_t ra = NextView();
     e.F(26) << ra;
     e.F(27) << c;
@@ -851,7 +1039,7 @@ class Writer {
     Multiplicity m4 = ReadMultiplicity(V(a, TEXT4));
     if (m4 != Multiplicity::kNone)
       MultiplicityLabel(e, 50, NextView(), ra, LabelOf(a, kGroup4), m4);
-    e.F(58) << (Has(a, TEXT1) ? V(a, TEXT1) : m_.Unnamed(sym + 1000000000));
+    e.F(58) << TextOrUnnamed{a, TEXT1, sym + 1000000000};
     int64_t rb = NextView();
     e.F(59) << rb;
     e.F(60) << c;
@@ -875,7 +1063,7 @@ class Writer {
     e.F(77) << connector_;
     e.F(78) << path.mx();
     e.F(79) << path.my();
-    e.F(80) << path.Text(1);
+    e.F(80) << PointsText{&path, 1};
     e.F(81) << path.mx();
     e.F(82) << path.my();
     e.F(83) << path.pl.x;
@@ -885,13 +1073,15 @@ class Writer {
 
   void AggregationView(int s, int r) {
     int w = m_.Target(s, FROM_BOX_ID), p = m_.Target(r, DESTINATION_BOX_ID);
-    Path path(ReadPoints(V(s, CORNER_COORD) + "," + V(r, CORNER_COORD)));
+    const std::string_view second = V(r, CORNER_COORD);
+    ReadPoints(V(s, CORNER_COORD), &second, &numbers_, &points_);
+    Path path(points_);
     int64_t sym = Sym(r);
     int64_t ev = NextView();
     m_.objects[r].view = static_cast<int>(ev);
     c_.view = ev + 2;
     Entry e(this, kAssociationViewSection);
-    e.F(0) << m_.Unnamed(sym);
+    e.F(0) << UnnamedId{sym};
     e.F(1) << ev;
     e.F(2) << path.mx();
     e.F(3) << path.my();
@@ -899,7 +1089,7 @@ class Writer {
     e.F(22);
     e.F(23) << V(r, LINE_COLOUR);
     e.F(24) << V(r, SYMBOLID);
-    e.F(25) << m_.Unnamed(sym + 500000000);
+    e.F(25) << UnnamedId{sym + 500000000};
     e.F(26) << ev + 1;
     e.F(27) << ev;
     e.F(28) << path.p0.x;
@@ -915,7 +1105,7 @@ class Writer {
     e.F(47) << path.p0.x;
     e.F(48) << path.p0.y;
     e.F(49);
-    e.F(58) << m_.Unnamed(sym + 1000000000);
+    e.F(58) << UnnamedId{sym + 1000000000};
     e.F(59) << ev + 2;
     e.F(60) << ev;
     e.F(61) << path.pl.x;
@@ -935,9 +1125,10 @@ class Writer {
   void AnchorView(int l) {
     int64_t v = NextView();
     m_.objects[l].view = static_cast<int>(v);
-    Path path(ReadPoints(V(l, CORNER_COORD)));
+    ReadPoints(V(l, CORNER_COORD), nullptr, &numbers_, &points_);
+    Path path(points_);
     Entry e(this, kAnchorLineViewSection);
-    e.F(0) << Escaped(V(l, TEXT));
+    e.F(0) << EscapedText{V(l, TEXT)};
     e.F(1) << v;
     if (Has(l, TEXT)) {
       Label g = LabelOf(l, kGroup0);
@@ -946,13 +1137,13 @@ class Writer {
       e.F(4) << g.y3;
       e.F(5) << int64_t{LineCount(V(l, TEXT))};
       e.F(6) << g.gw;
-      e.F(7) << MultiLine(V(l, TEXT));
+      e.F(7) << MultiLineText{V(l, TEXT)};
       e.F(8);
     }
     e.F(9) << V(l, LINE_COLOUR);
     e.F(10) << int64_t{View(m_.Target(l, FROM_BOX_ID))};
     e.F(11) << int64_t{View(m_.Target(l, DESTINATION_BOX_ID))};
-    e.F(12) << path.Text(0);
+    e.F(12) << PointsText{&path, 0};
     e.F(13) << connector_;
     e.F(14) << path.p0.x;
     e.F(15) << path.p0.y;
@@ -964,13 +1155,14 @@ class Writer {
   void LinkView(int l, int section) {
     int64_t v = NextView();
     m_.objects[l].view = static_cast<int>(v);
-    Path path(ReadPoints(V(l, CORNER_COORD)));
+    ReadPoints(V(l, CORNER_COORD), nullptr, &numbers_, &points_);
+    Path path(points_);
     Entry e(this, section);
     e.F(0) << v;
     e.F(1) << V(l, LINE_COLOUR);
     e.F(2) << int64_t{View(m_.Target(l, FROM_BOX_ID))};
     e.F(3) << int64_t{View(m_.Target(l, DESTINATION_BOX_ID))};
-    e.F(4) << path.Text(0);
+    e.F(4) << PointsText{&path, 0};
     e.F(5);
   }
 
@@ -983,14 +1175,15 @@ class Writer {
     e.F(2) << I(t, Y_POS) * 3;
     e.F(3) << int64_t{LineCount(V(t, TEXT))};
     e.F(4) << I(t, WIDTH) * 3;
-    e.F(5) << MultiLine(V(t, TEXT));
+    e.F(5) << MultiLineText{V(t, TEXT)};
     e.F(6);
   }
 
   void DependencyView(int d) {
     int64_t c = NextView();
     m_.objects[d].view = static_cast<int>(c);
-    Path path(ReadPoints(V(d, CORNER_COORD)));
+    ReadPoints(V(d, CORNER_COORD), nullptr, &numbers_, &points_);
+    Path path(points_);
     Entry e(this, kDependencyViewSection);
     e.F(0) << c;
     if (Has(d, TEXT2)) {
@@ -1019,7 +1212,7 @@ class Writer {
     e.F(17) << V(d, SYMBOLID);
     e.F(18) << int64_t{View(m_.Target(d, FROM_BOX_ID))};
     e.F(19) << int64_t{View(m_.Target(d, DESTINATION_BOX_ID))};
-    e.F(20) << path.Text(0);
+    e.F(20) << PointsText{&path, 0};
     e.F(21) << connector_;
     e.F(22) << path.p0.x;
     e.F(23) << path.p0.y;
@@ -1030,9 +1223,10 @@ class Writer {
 
   void InheritanceView(const Relation& rel) {
     int s = rel.stem, r = rel.branch;
-    std::vector<Point> pts = ReadPoints(V(s, CORNER_COORD) + "," + V(r, CORNER_COORD));
-    std::reverse(pts.begin(), pts.end());
-    Path path(std::move(pts));
+    const std::string_view second = V(r, CORNER_COORD);
+    ReadPoints(V(s, CORNER_COORD), &second, &numbers_, &points_);
+    std::reverse(points_.begin(), points_.end());
+    Path path(points_);
     int64_t v = NextView();
     m_.objects[r].view = static_cast<int>(v);
     Entry e(this, kInheritanceViewSection);
@@ -1041,7 +1235,7 @@ class Writer {
     e.F(2) << V(r, SYMBOLID);
     e.F(3) << int64_t{View(m_.Target(r, DESTINATION_BOX_ID))};
     e.F(4) << int64_t{View(m_.Target(s, FROM_BOX_ID))};
-    e.F(5) << path.Text(0);
+    e.F(5) << PointsText{&path, 0};
     e.F(6) << connector_;
     e.F(7) << path.p0.x;
     e.F(8) << path.p0.y;
@@ -1054,14 +1248,15 @@ class Writer {
   void ConnectionView(int d, int section) {
     int64_t v = NextView();
     m_.objects[d].view = static_cast<int>(v);
-    Path path(ReadPoints(V(d, CORNER_COORD)));
+    ReadPoints(V(d, CORNER_COORD), nullptr, &numbers_, &points_);
+    Path path(points_);
     Entry e(this, section);
     e.F(0) << v;
     e.F(1) << V(d, LINE_COLOUR);
     e.F(2) << V(d, SYMBOLID);
     e.F(3) << int64_t{View(m_.Target(d, FROM_BOX_ID))};
     e.F(4) << int64_t{View(m_.Target(d, DESTINATION_BOX_ID))};
-    e.F(5) << path.Text(0);
+    e.F(5) << PointsText{&path, 0};
     e.F(6) << connector_;
     e.F(7) << path.p0.x;
     e.F(8) << path.p0.y;
@@ -1071,18 +1266,21 @@ class Writer {
   }
 
   Model& m_;
-  const Template& t_;
+  const Fragments t_;
   Counters& c_;
   Output out_;
   int64_t connector_ = 3;
-  std::unordered_map<std::string, std::vector<int>> classes_by_package_;
+  std::unordered_map<std::string_view, std::vector<int>> classes_by_package_;
   std::unordered_map<int64_t, std::vector<int>> branches_by_from_;
-  std::unordered_map<int, std::vector<int>> uses_by_class_;
-  std::unordered_map<int, std::vector<int>> imports_by_package_;
-  std::unordered_map<int, std::vector<int>> relations_by_sub_;
-  std::unordered_map<int, std::vector<int>> relations_by_record_;  // stem and branch in one record
-  std::unordered_map<std::string, std::vector<int>> packages_by_name_;
-  std::unordered_set<int> in_relation_;
+  DenseLists uses_by_class_;
+  DenseLists imports_by_package_;
+  DenseLists relations_by_sub_;
+  DenseLists relations_by_record_;  // stem and branch in one record
+  std::unordered_map<std::string_view, std::vector<int>> packages_by_name_;
+  // Room for reading the points of one connection at a time.
+  std::vector<int64_t> numbers_;
+  std::vector<Point> points_;
+  std::vector<bool> in_relation_;  // per object
 };
 
 }  // namespace

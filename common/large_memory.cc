@@ -1,6 +1,8 @@
 #include "common/large_memory.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -20,6 +22,40 @@ void AdviseLargePages(void* data, size_t bytes) {
   (void)data;
   (void)bytes;
 #endif
+}
+
+namespace {
+
+class LargePages : public std::pmr::memory_resource {
+  // A large block starts on a large page where the system has them, so that all of it can be
+  // backed by them.
+  static size_t Alignment(size_t bytes, size_t alignment) {
+#if defined(MADV_HUGEPAGE)
+    if (bytes >= (size_t{4} << 20)) return std::max(alignment, size_t{2} << 20);
+#else
+    (void)bytes;
+#endif
+    return alignment;
+  }
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    void* p = ::operator new(bytes, std::align_val_t(Alignment(bytes, alignment)));
+    if (bytes >= (size_t{4} << 20)) AdviseLargePages(p, bytes);
+    return p;
+  }
+  void do_deallocate(void* p, size_t bytes, size_t alignment) override {
+    ::operator delete(p, bytes, std::align_val_t(Alignment(bytes, alignment)));
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+};
+
+}  // namespace
+
+std::pmr::memory_resource* LargePageResource() {
+  // Never destroyed: resources that live until the program ends may still give blocks back.
+  static LargePages* const resource = new LargePages();
+  return resource;
 }
 
 }  // namespace talvo

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 
 namespace talvo {
 
@@ -31,5 +32,9 @@ struct LargeAllocator {
   template <class U>
   bool operator!=(const LargeAllocator<U>&) const { return false; }
 };
+
+/// The standard heap as a memory resource, with the request above for every block of 4 MB and
+/// more: the upstream of the monotonic resources that hold a large model's many small lists.
+std::pmr::memory_resource* LargePageResource();
 
 }  // namespace talvo

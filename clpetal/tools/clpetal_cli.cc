@@ -2,6 +2,9 @@
 // the library would. The template's folder stands for the library's folder: it becomes the
 // current directory, so a relative output path lands there. Messages go to standard error; the
 // exit code is 1 when a run ended in an error box.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +30,36 @@ class CliWorkFolder : public talvo::clpetal::WorkFolder {
   std::string folder_;
 };
 
+// A regular file mapped for reading: its pages come straight from the file cache, without a
+// copy. Empty when the file cannot be mapped; the caller then reads it.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = p;
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    close(fd);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (data_) munmap(data_, size_);
+  }
+  bool ok() const { return data_ != nullptr; }
+  std::string_view bytes() const { return std::string_view(static_cast<const char*>(data_), size_); }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 int Usage() {
   std::fprintf(stderr, "usage: clpetal-cli CAPTURE --template FILE\n");
   return 2;
@@ -48,14 +81,18 @@ int main(int argc, char** argv) {
   if (capture_path.empty() || template_path.empty()) return Usage();
 
   auto files = talvo::NewSystemFileSystem();
-  std::string bytes;
-  if (talvo::Status s = files->Read(capture_path, &bytes); !s.ok()) {
-    std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
-    return 1;
+  MappedFile mapped(capture_path);
+  std::string read;
+  if (!mapped.ok()) {
+    if (talvo::Status s = files->Read(capture_path, &read); !s.ok()) {
+      std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
+      return 1;
+    }
   }
-  std::vector<talvo::clpetal::Call> calls;
+  const std::string_view bytes = mapped.ok() ? mapped.bytes() : std::string_view(read);
+  std::vector<talvo::clpetal::CallSpan> calls;
   std::string error;
-  if (!talvo::clpetal::ReadCapture(bytes, &calls, &error)) {
+  if (!talvo::clpetal::IndexCapture(bytes, &calls, &error)) {
     std::fprintf(stderr, "clpetal-cli: %s: %s\n", capture_path.c_str(), error.c_str());
     return 1;
   }
@@ -70,6 +107,7 @@ int main(int argc, char** argv) {
   CliWorkFolder work(folder);
   talvo::clpetal::Exporter exporter(boxes, *files, work);
   exporter.set_template_name(talvo::ExtractFileName(template_path));
-  for (const auto& call : calls) exporter.Call(call ? call->c_str() : nullptr);
+  std::string room;
+  for (const auto& call : calls) exporter.Call(talvo::clpetal::CallBytes(bytes, call, &room));
   return exporter.failed_runs() > 0 ? 1 : 0;
 }

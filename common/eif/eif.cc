@@ -30,10 +30,22 @@ const char* const kKeyNames[kKeyCount] = {
 // Keys grouped by their first letter, each group in table order, so that matching a field
 // tests only the keys that can begin it.
 struct KeyIndex {
-  std::vector<int> by_first[256];
+  // A key with its first eight characters as one word (zeros behind a shorter key) and the
+  // mask of the characters it has there.
+  struct Entry {
+    int key;
+    size_t length;
+    uint64_t head, mask;
+  };
+  std::vector<Entry> by_first[256];
   KeyIndex() {
-    for (int k = 0; k < kKeyCount; ++k)
-      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(k);
+    for (int k = 0; k < kKeyCount; ++k) {
+      Entry e{k, std::strlen(kKeyNames[k]), 0, 0};
+      const size_t n = std::min<size_t>(e.length, 8);
+      std::memcpy(&e.head, kKeyNames[k], n);
+      std::memset(&e.mask, 0xFF, n);
+      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(e);
+    }
   }
 };
 const KeyIndex& Index() {
@@ -166,39 +178,74 @@ const char* KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[ke
 
 int MatchKey(std::string_view text) {
   if (text.empty()) return -1;
-  for (int k : Index().by_first[static_cast<unsigned char>(text[0])]) {
-    size_t n = std::strlen(kKeyNames[k]);
-    if (text.size() >= n && std::memcmp(text.data(), kKeyNames[k], n) == 0) return k;
+  uint64_t head = 0;
+  std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
+  for (const KeyIndex::Entry& e : Index().by_first[static_cast<unsigned char>(text[0])]) {
+    if ((head & e.mask) != e.head || text.size() < e.length) continue;
+    if (e.length <= 8 || std::memcmp(text.data() + 8, kKeyNames[e.key] + 8, e.length - 8) == 0)
+      return e.key;
   }
   return -1;
 }
 
-const std::string* FieldSet::Get(int key) const {
-  for (const auto& f : fields_)
-    if (f.first == key) return &f.second;
-  return nullptr;
+std::string_view FieldSet::Value(int key) const {
+  const std::string_view* v = Get(key);
+  return v ? *v : std::string_view();
 }
 
-const std::string& FieldSet::Value(int key) const {
-  static const std::string kEmpty;
-  const std::string* v = Get(key);
-  return v ? *v : kEmpty;
+FieldSet& FieldSet::operator=(const FieldSet& other) {
+  if (this == &other) return *this;
+  fields_ = other.fields_;
+  own_ = other.own_;
+  for (Field& f : fields_)
+    if (f.owned) f.value = std::string_view(own_.data() + (f.value.data() - other.own_.data()), f.value.size());
+  present_[0] = other.present_[0];
+  present_[1] = other.present_[1];
+  record = other.record;
+  return *this;
 }
 
-void FieldSet::Set(int key, std::string value) {
-  for (auto& f : fields_) {
-    if (f.first == key) {
-      f.second = std::move(value);
-      return;
+void FieldSet::Set(int key, std::string_view value) {
+  if (value.empty()) return Put(key, std::string_view(), false);
+  const size_t at = own_.size();
+  if (own_.capacity() - at < value.size()) {
+    // A new block: the old one stays readable until the copy is made, even when `value` lies
+    // in it; then the owned views move along.
+    std::vector<char> grown;
+    grown.reserve(std::max({own_.capacity() * 2, at + value.size(), size_t{64}}));
+    grown.resize(at + value.size());
+    if (at > 0) std::memcpy(grown.data(), own_.data(), at);
+    std::memcpy(grown.data() + at, value.data(), value.size());
+    for (Field& f : fields_)
+      if (f.owned) f.value = std::string_view(grown.data() + (f.value.data() - own_.data()), f.value.size());
+    own_.swap(grown);
+  } else {
+    // Within the capacity the block stays where it is, and so does `value` if it lies in it.
+    own_.resize(at + value.size());
+    std::memcpy(own_.data() + at, value.data(), value.size());
+  }
+  Put(key, std::string_view(own_.data() + at, value.size()), true);
+}
+
+void FieldSet::Put(int key, std::string_view value, bool owned) {
+  const bool table_key = key >= 0 && key < kKeyCount;
+  if (!table_key || Present(key)) {
+    for (Field& f : fields_) {
+      if (f.key == key) {
+        f.value = value;
+        f.owned = owned;
+        return;
+      }
     }
   }
-  fields_.emplace_back(key, std::move(value));
+  fields_.push_back(Field{value, key, owned});
+  if (table_key) present_[key >> 6] |= uint64_t{1} << (key & 63);
 }
 
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();
   // One field per GS at most: the list is made once at its size.
-  out->Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), kGS)) + 1);
+  out->Reserve(CountSeparators(text).gs + 1);
   size_t i = 0;
   while (true) {
     while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == kFS ||
@@ -212,23 +259,48 @@ bool ReadFields(std::string_view text, FieldSet* out) {
     size_t end = i < text.size() ? text.find(kGS, i) : text.size();
     if (end == std::string_view::npos) end = text.size();
     std::string_view raw = i < end ? text.substr(i, end - i) : std::string_view();
-    std::string value;
     if (raw.find('\r') == std::string_view::npos) {
-      value.assign(raw);
+      out->SetView(key, raw);
     } else {
+      std::string value;
       value.reserve(raw.size());
       for (char c : raw) {
         if (c != '\r') value.push_back(c);
       }
+      out->Set(key, value);
     }
     i = end > i ? end : i;
-    out->Set(key, std::move(value));
   }
 }
 
+Separators CountSeparators(std::string_view text) {
+  Separators n;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t left = text.size();
+  // Counted in blocks that one byte can count, so that the loop runs on many bytes at once.
+  while (left > 0) {
+    const size_t block = std::min<size_t>(left, 255);
+    unsigned char rs = 0, gs = 0;
+    for (size_t i = 0; i < block; ++i) {
+      rs += p[i] == static_cast<unsigned char>(kRS);
+      gs += p[i] == static_cast<unsigned char>(kGS);
+    }
+    n.rs += rs;
+    n.gs += gs;
+    p += block;
+    left -= block;
+  }
+  return n;
+}
+
 size_t CopyLength(std::string_view text) {
-  for (size_t i = 3; i < text.size(); ++i) {
-    if (text[i] == kRS && (text[i - 1] == kRS || text[i - 3] == kRS)) return i + 1;
+  size_t i = 3;
+  while (i < text.size()) {
+    const void* rs = std::memchr(text.data() + i, kRS, text.size() - i);
+    if (rs == nullptr) break;
+    i = static_cast<size_t>(static_cast<const char*>(rs) - text.data());
+    if (text[i - 1] == kRS || text[i - 3] == kRS) return i + 1;
+    ++i;
   }
   return text.size();
 }
@@ -256,10 +328,10 @@ Split SplitText(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> ReadStereotype(std::string_view value) {
+std::optional<std::string_view> ReadStereotype(std::string_view value) {
   if (value.size() <= 4 || value.substr(0, 2) != "<<" || value.substr(value.size() - 2) != ">>")
     return std::nullopt;
-  return std::string(value.substr(2, value.size() - 4));
+  return value.substr(2, value.size() - 4);
 }
 
 const char* VisibilityWord(Visibility v) {

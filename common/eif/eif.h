@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,28 +44,73 @@ const char* KeyName(int key);
 /// (case-sensitive), or -1.
 int MatchKey(std::string_view text);
 
-/// The fields of a header or of one object. Only present keys take room.
+/// The fields of a header or of one object. Only present keys take room. A value read from a
+/// text is a view into that text, which must outlive the set; a value that is made or changed
+/// (by Set, or with its line ends taken out) lives in the set's own storage.
 class FieldSet {
  public:
-  const std::string* Get(int key) const;
+  FieldSet() = default;
+  /// A set whose list of fields comes from `memory` (a model's many sets from one pool).
+  explicit FieldSet(std::pmr::memory_resource* memory) : fields_(memory) {}
+  FieldSet(const FieldSet& other) { *this = other; }
+  FieldSet& operator=(const FieldSet& other);
+  FieldSet(FieldSet&&) noexcept = default;
+  FieldSet& operator=(FieldSet&&) noexcept = default;
+
+  /// The value, or null when absent; valid until the set changes.
+  const std::string_view* Get(int key) const {
+    if (key >= 0 && key < kKeyCount && !Present(key)) return nullptr;
+    for (const Field& f : fields_)
+      if (f.key == key) return &f.value;
+    return nullptr;
+  }
   bool Has(int key) const { return Get(key) != nullptr; }
   /// The value, or "" when absent.
-  const std::string& Value(int key) const;
-  /// Stores a value, replacing an earlier one of the same key.
-  void Set(int key, std::string value);
-  void Clear() { fields_.clear(); }
+  std::string_view Value(int key) const;
+  /// Stores a copy of `value`, replacing an earlier one of the same key.
+  void Set(int key, std::string_view value);
+  /// Stores `value` itself, replacing an earlier one of the same key: the text it views must
+  /// outlive the set.
+  void SetView(int key, std::string_view value) { Put(key, value, false); }
+  void Clear() {
+    fields_.clear();
+    own_.clear();
+    present_[0] = present_[1] = 0;
+  }
   void Reserve(size_t n) { fields_.reserve(n); }
+  /// The room that a list of `n` fields takes.
+  static size_t RoomFor(size_t n) { return n * sizeof(Field); }
   size_t size() const { return fields_.size(); }
 
   int record = 0;  // position of the record the fields were read from
 
  private:
-  std::vector<std::pair<int, std::string>> fields_;
+  struct Field {
+    std::string_view value;
+    int key;
+    bool owned;  // the value lies in own_
+  };
+  void Put(int key, std::string_view value, bool owned);
+  bool Present(int key) const { return (present_[key >> 6] >> (key & 63)) & 1; }
+
+  std::pmr::vector<Field> fields_;
+  // Owned values, one after the other. A vector keeps its block when the set is moved, so the
+  // views into it stay valid; growing or copying it moves them along.
+  std::vector<char> own_;
+  uint64_t present_[2] = {0, 0};  // a bit per key of the table that has a field
 };
 
-/// Reads the fields of `text` into `out` (cleared first). Returns false when a field begins
-/// with no key: reading stops there and what was read is kept.
+/// Reads the fields of `text` into `out` (cleared first). The values view `text`, which must
+/// outlive `out`. Returns false when a field begins with no key: reading stops there and what
+/// was read is kept.
 bool ReadFields(std::string_view text, FieldSet* out);
+
+/// The separators in a text: an object follows every RS and a field ends at every GS, so
+/// their counts bound the objects and fields it holds.
+struct Separators {
+  size_t rs = 0, gs = 0;
+};
+Separators CountSeparators(std::string_view text);
 
 /// Length of the part of `text` that a reader copies: up to and including the end mark (the
 /// first RS, from the fourth character on, whose previous character or the one three before
@@ -81,8 +127,9 @@ Split SplitText(std::string_view text);
 
 // ---- Value languages ----
 
-/// "<<" name ">>": the name; none for values of four characters or fewer or without the brackets.
-std::optional<std::string> ReadStereotype(std::string_view value);
+/// "<<" name ">>": the name (a view into `value`); none for values of four characters or fewer
+/// or without the brackets.
+std::optional<std::string_view> ReadStereotype(std::string_view value);
 
 enum class Visibility { kImplementation, kPublic, kProtected, kPrivate };
 /// "Public", "Protected", "Private", "Implementation".

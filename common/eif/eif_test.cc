@@ -41,13 +41,54 @@ TEST(EifFields, ReadsValuesSeparatorsAndReplacements) {
 TEST(EifFields, UnknownKeyStopsReadingAndKeepsWhatWasRead) {
   FieldSet f;
   f.Set(HEIGHT, "old");
-  EXPECT_FALSE(ReadFields("NAME=a" + GS + "name=b" + GS + "TYPE=CLASS" + GS, &f));
+  const std::string text = "NAME=a" + GS + "name=b" + GS + "TYPE=CLASS" + GS;
+  EXPECT_FALSE(ReadFields(text, &f));
   EXPECT_EQ(f.Value(NAME), "a");
   EXPECT_FALSE(f.Has(TYPE));
   EXPECT_FALSE(f.Has(HEIGHT));
   // A key at the very end of the text has an empty value.
   EXPECT_TRUE(ReadFields("NAME", &f));
   EXPECT_EQ(f.Value(NAME), "");
+}
+
+// Values read stay views into the text; values made by Set live in the set and must survive
+// its growing, copying and moving, also when one is set from another of the same set.
+TEST(EifFields, OwnValuesSurviveGrowthCopiesAndMoves) {
+  const std::string text = "NAME=n" + GS + "TEXT=a\r\nb" + GS + "TYPE=CLASS" + GS;
+  FieldSet f;
+  ASSERT_TRUE(ReadFields(text, &f));
+  EXPECT_EQ(f.Get(TYPE)->data(), text.data() + text.find("CLASS"));  // not copied
+  const int keys[] = {WIDTH, X_POS, Y_POS};
+  for (int i = 0; i < 40; ++i) f.Set(keys[i % 3], std::string(i + 1, static_cast<char>('a' + i % 26)));
+  f.Set(ANNOTATION, f.Value(TEXT));  // from its own storage, while that grows
+  f.Set(NAME, "");
+  std::vector<FieldSet> sets;
+  sets.push_back(f);
+  for (int i = 0; i < 10; ++i) sets.push_back(sets.back());  // copies, moved when the vector grows
+  FieldSet moved = std::move(sets[3]);
+  FieldSet assigned;
+  assigned.Set(HEIGHT, "gone");
+  assigned = sets.back();
+  for (const FieldSet* s : {&f, &sets.front(), &sets.back(), &moved, &assigned}) {
+    EXPECT_EQ(s->Value(TEXT), "a\nb");
+    EXPECT_EQ(s->Value(ANNOTATION), "a\nb");
+    EXPECT_EQ(s->Value(TYPE), "CLASS");
+    EXPECT_TRUE(s->Has(NAME));
+    EXPECT_EQ(s->Value(NAME), "");
+    EXPECT_EQ(s->Value(WIDTH), std::string(40, 'n'));
+    EXPECT_EQ(s->Value(X_POS), std::string(38, 'l'));
+    EXPECT_EQ(s->Value(Y_POS), std::string(39, 'm'));
+    EXPECT_FALSE(s->Has(HEIGHT));
+  }
+}
+
+// Counted in blocks with small counters: long runs of one separator must not wrap them.
+TEST(EifText, CountsSeparatorsOfLongTexts) {
+  const std::string text = std::string(1000, kGS) + "NAME=x" + RS + std::string(600, kRS) + GS;
+  const Separators n = CountSeparators(text);
+  EXPECT_EQ(n.gs, 1001u);
+  EXPECT_EQ(n.rs, 601u);
+  EXPECT_EQ(CountSeparators("").gs, 0u);
 }
 
 TEST(EifText, CopyLengthStopsAtTheEndMark) {

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(eif::ReadFields(split.header, &fields));
     for (std::string_view object : split.objects) {
       Check(eif::ReadFields(object, &fields));
-      const std::string& type = fields.Value(eif::TYPE);
+      std::string_view type = fields.Value(eif::TYPE);
       Check(type == "CLASS" || type == "ASSOCIATION" || type == "FONT");
     }
   }
