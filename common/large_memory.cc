@@ -43,7 +43,7 @@ class LargePages : public std::pmr::memory_resource {
     return p;
   }
   void do_deallocate(void* p, size_t bytes, size_t alignment) override {
-    ::operator delete(p, bytes, std::align_val_t(Alignment(bytes, alignment)));
+    ::operator delete(p, std::align_val_t(Alignment(bytes, alignment)));
   }
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
     return this == &other;
