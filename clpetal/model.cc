@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -56,8 +57,42 @@ int Model::Lookup(int object, int key) const {
   char digits[24];
   auto written = std::to_chars(digits, digits + sizeof digits, n);
   if (std::string_view(digits, static_cast<size_t>(written.ptr - digits)) != *id) return -1;
-  auto it = by_symbol.find(n);
-  return it == by_symbol.end() ? -1 : it->second;
+  return by_symbol.Find(n);
+}
+
+void SymbolIndex::Reserve(size_t objects) {
+  size_t n = 16;
+  while (n < 2 * objects) n *= 2;
+  if (n <= slots_.size()) return;
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(n, Slot{0, -1});
+  mask_ = n - 1;
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.object >= 0) Insert(s.id, s.object);
+}
+
+void SymbolIndex::Insert(int64_t id, int object) {
+  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1);
+  for (size_t at = Home(id);; at = (at + 1) & mask_) {
+    Slot& s = slots_[at];
+    if (s.object < 0) {
+      s = Slot{id, object};
+      ++used_;
+      return;
+    }
+    if (s.id == id) return;
+  }
+}
+
+int SymbolIndex::Find(int64_t id) const {
+  if (slots_.empty()) return -1;
+  for (size_t at = Home(id);; at = (at + 1) & mask_) {
+    const Slot& s = slots_[at];
+    if (s.object < 0) return -1;
+    if (s.id == id) return s.object;
+  }
 }
 
 int64_t Model::Int(int object, int key) const {
@@ -213,7 +248,10 @@ class Builder {
   }
 
   void Renumber() {
-    m_.by_symbol.reserve(m_.objects.size());
+    m_.by_symbol.Reserve(m_.objects.size());
+    // What the ends of each connection name, as renumbered; kNoId when the field is absent.
+    constexpr int64_t kNoId = INT64_MIN;
+    std::vector<std::pair<int64_t, int64_t>> ends(m_.objects.size(), {kNoId, kNoId});
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       FieldSet& f = m_.objects[i].fields;
       int64_t offset = int64_t{32800} * f.record;
@@ -224,14 +262,17 @@ class Builder {
         char digits[24];
         auto written = std::to_chars(digits, digits + sizeof digits, id);
         f.SetView(key, Keep(std::string_view(digits, static_cast<size_t>(written.ptr - digits))));
-        if (key == SYMBOLID) m_.by_symbol.emplace(id, static_cast<int>(i));
+        if (key == SYMBOLID) m_.by_symbol.Insert(id, static_cast<int>(i));
+        if (key == FROM_BOX_ID) ends[i].first = id;
+        if (key == DESTINATION_BOX_ID) ends[i].second = id;
       }
     }
-    // The fields no longer change: what the ends of a connection name is looked up once.
+    // The fields no longer change: what the ends of a connection name is looked up once (the
+    // numbers just written are what Lookup would read back).
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
-      o.from = m_.Lookup(static_cast<int>(i), FROM_BOX_ID);
-      o.to = m_.Lookup(static_cast<int>(i), DESTINATION_BOX_ID);
+      o.from = ends[i].first == kNoId ? -1 : m_.by_symbol.Find(ends[i].first);
+      o.to = ends[i].second == kNoId ? -1 : m_.by_symbol.Find(ends[i].second);
     }
   }
 

@@ -64,6 +64,30 @@ struct Relation {
 /// exhaust the stack of the host's thread.
 constexpr int kMaxPackageDepth = 100;
 
+/// Renumbered SYMBOLIDs and the first object that has each: open addressing in one block,
+/// sized once for the objects.
+class SymbolIndex {
+ public:
+  void Reserve(size_t objects);
+  /// Keeps the first object of an id.
+  void Insert(int64_t id, int object);
+  /// The object, or -1.
+  int Find(int64_t id) const;
+
+ private:
+  struct Slot {
+    int64_t id;
+    int object;  // -1: free
+  };
+  size_t Home(int64_t id) const {
+    uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h ^ (h >> 32)) & mask_;
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
+
 struct Model {
   // The fields' lists and the renumbered values, in large blocks that are given back at once.
   // Declared first: it outlives everything that lies in it.
@@ -73,7 +97,7 @@ struct Model {
   std::vector<std::string> paths;      // package path per node
   std::pmr::vector<Object> objects{LargePageResource()};
   std::vector<Relation> relations;
-  std::unordered_map<int64_t, int> by_symbol;  // renumbered SYMBOLID -> first object
+  SymbolIndex by_symbol;  // renumbered SYMBOLID -> first object
 
   /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
   /// writes it), or -1. The ends of a connection are looked up once, when the model is built.
