@@ -64,7 +64,7 @@ void SymbolIndex::Reserve(size_t objects) {
   size_t n = 16;
   while (n < 2 * objects) n *= 2;
   if (n <= slots_.size()) return;
-  std::vector<Slot> old;
+  std::pmr::vector<Slot> old(LargePageResource());
   old.swap(slots_);
   slots_.assign(n, Slot{0, -1});
   mask_ = n - 1;

@@ -83,7 +83,7 @@ class SymbolIndex {
     uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ULL;
     return static_cast<size_t>(h ^ (h >> 32)) & mask_;
   }
-  std::vector<Slot> slots_;
+  std::pmr::vector<Slot> slots_{LargePageResource()};
   size_t mask_ = 0;
   size_t used_ = 0;
 };
