@@ -463,6 +463,31 @@ TEST_F(ExportTest, AssociationEntryAndView) {
   EXPECT_EQ(exporter.counters().view, 8);
 }
 
+TEST_F(ExportTest, TextsKeptByTheCallerGiveTheSameFile) {
+  const std::vector<Rec> records = {
+      {0, 4, "M", {}},
+      {0, 8, "M", {Cla("X"), Cla("Y")}},
+      {1, 1, "D", {Class(1, "X", "M"), Class(2, "Y", "M"), Line("ASSOCIATION", 3, 1, 2, {{"TEXT4", " 1..* "}})}}};
+  Export(records);  // every text is gone after its call
+  // The same calls, held whole until the run has ended, through a second load of the library.
+  std::vector<std::string> calls = {"out.ptl"};
+  for (const Rec& r : records) {
+    calls.push_back(*HeaderCall(r.level, r.kind));
+    calls.push_back(EifText({{"NAME", r.name}}, r.objects));
+  }
+  MemoryFileSystem kept_fs;
+  kept_fs.Write("pwrite.dat", PackTemplate(MarkerBody()));
+  Exporter kept(boxes, kept_fs, folder);
+  for (const std::string& c : calls) kept.CallKept(c.c_str());
+  kept.CallKept(nullptr);
+  std::string copied, in_place;
+  ASSERT_TRUE(fs.Read("out.ptl", &copied).ok());
+  ASSERT_TRUE(kept_fs.Read("out.ptl", &in_place).ok());
+  EXPECT_EQ(in_place, copied);
+  EXPECT_NE(copied.find("1..*"), std::string::npos);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(ExportTest, RoleLabelsTakeTheFirstPresentKeyOfTheirGroup) {
   ExportDiagram({"X", "Y"},
                 {Class(1, "X", "M"), Class(2, "Y", "M"),
