@@ -658,6 +658,46 @@ TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
   }
 }
 
+TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
+  // A generated tree's records, with a field that is no key in a record of each half.
+  TreeShape shape;
+  shape.packages = 30;
+  GeneratedTree tree = GenerateTree(shape);
+  std::vector<std::string> texts;
+  std::vector<Record> records;
+  for (size_t i = 1; i + 1 < tree.calls.size(); i += 2) {
+    const std::string& header = *tree.calls[i];
+    const std::string& text = *tree.calls[i + 1];
+    const int kind = header[2];
+    if (kind != kClassDiagramRecord && kind != kPackageRecord && kind != kClaTableRecord) continue;
+    texts.push_back(text.substr(0, eif::CopyLength(text.c_str())));
+    records.push_back(Record{static_cast<int16_t>(static_cast<unsigned char>(header[0]) |
+                                                  static_cast<unsigned char>(header[1]) << 8),
+                             static_cast<int8_t>(kind), {}});
+  }
+  ASSERT_GT(records.size(), 20u);
+  for (size_t r : {size_t{3}, records.size() - 2}) {
+    const size_t gs = texts[r].rfind('\x1D');
+    ASSERT_NE(gs, std::string::npos);
+    texts[r].insert(gs + 1, "\r\nnot a key=1\x1D");
+  }
+  for (size_t r = 0; r < records.size(); ++r) records[r].text = texts[r];
+  Template tpl;
+  ASSERT_TRUE(ParseTemplate(PackTemplate(MarkerBody()), &tpl));
+  auto build = [&](size_t bytes_for_two_threads, int* bad) {
+    Model model;
+    EXPECT_EQ(BuildModel(records, &model, [&] { ++*bad; }, bytes_for_two_threads), BuildResult::kReady);
+    Counters counters;
+    return WriteModelText(model, tpl, counters);
+  };
+  int bad_one = 0, bad_two = 0;
+  const std::string one = build(SIZE_MAX, &bad_one);
+  const std::string two = build(0, &bad_two);
+  EXPECT_EQ(two, one);
+  EXPECT_EQ(bad_one, 2);
+  EXPECT_EQ(bad_two, 2);
+}
+
 TEST(Checker, FindsBrokenFiles) {
   struct Case {
     const char* text;

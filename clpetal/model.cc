@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace talvo::clpetal {
 
@@ -125,30 +126,17 @@ struct NameInPackageHash {
 
 class Builder {
  public:
-  Builder(const std::vector<Record>& records, Model* m, const std::function<void()>& bad_eif)
-      : records_(records), m_(*m), bad_eif_(bad_eif) {}
+  Builder(const std::vector<Record>& records, Model* m, const std::function<void()>& bad_eif,
+          size_t bytes_for_two_threads)
+      : records_(records), m_(*m), bad_eif_(bad_eif), bytes_for_two_threads_(bytes_for_two_threads) {}
 
   BuildResult Run() {
     if (records_.empty()) return BuildResult::kNothing;
     if (records_[0].kind != kPackageRecord) return BuildResult::kNothing;
-    // Every object follows an RS and every field ends in a GS: their counts bound the objects
-    // (so that their list never moves) and the room their fields take.
-    size_t objects = 0, fields = 0;
-    for (const Record& r : records_) {
-      const Separators n = CountSeparators(r.text);
-      objects += n.rs;
-      fields += n.gs;
-    }
-    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
-        FieldSet::RoomFor(fields + objects + records_.size()) + objects * 32 + 4096,
-        LargePageResource());
-    m_.objects.reserve(objects);
     m_.nodes.assign(records_.size(), Node());
-    m_.headers.reserve(records_.size());
-    for (size_t r = 0; r < records_.size(); ++r) m_.headers.emplace_back(m_.memory.get());
     int end = Walk(0, -1, 0);
     m_.nodes.resize(end);
-    m_.headers.resize(end);
+    ReadRecords(end);
     ComputePaths();
     Renumber();
     if (BuildResult r = ResolveClasses(); r != BuildResult::kReady) return r;
@@ -162,25 +150,87 @@ class Builder {
   int Level(int r) const { return records_[r].level; }
   int KindAt(int r) const { return records_[r].kind; }
 
-  // Reads a record's header and objects; stores the object range in its node.
-  void Read(int r) {
-    Split split = SplitText(records_[r].text);
-    if (!split.has_header) return;
-    if (!ReadFields(split.header, &m_.headers[r])) bad_eif_();
-    m_.headers[r].record = r;
-    int first = static_cast<int>(m_.objects.size());
-    for (std::string_view text : split.objects) {
-      Object o(m_.memory.get());
-      if (!ReadFields(text, &o.fields)) bad_eif_();
-      o.fields.record = r;
-      o.kind = KindOf(o.fields.Get(TYPE));
-      m_.objects.push_back(std::move(o));
+  // Reads the headers and objects of the walked records 0 .. end-1 (the walk takes every record
+  // up to the first one it leaves), in their order. A large model is read by two threads: each
+  // record's objects have their places in the list beforehand, and the fields of each half go
+  // into a block of their own.
+  void ReadRecords(int end) {
+    std::vector<Split> splits(end);
+    size_t objects = 0, bytes = 0;
+    for (int r = 0; r < end; ++r) {
+      splits[r] = SplitText(records_[r].text);
+      objects += splits[r].objects.size();
+      bytes += records_[r].text.size();
     }
-    int end = static_cast<int>(m_.objects.size());
-    if (end > first) {
-      m_.nodes[r].first_object = first;
-      m_.nodes[r].end_object = end;
+    // The records that hold the first half of the text.
+    int mid = end;
+    if (bytes >= bytes_for_two_threads_) {
+      size_t seen = 0;
+      for (mid = 0; mid < end && seen < bytes / 2; ++mid) seen += records_[mid].text.size();
     }
+    // Every field ends in a GS: their counts bound the room the fields' lists take. The first
+    // block also holds the renumbered values.
+    auto room = [&](int from, int to) {
+      size_t fields = 0, lists = 0;
+      for (int r = from; r < to; ++r) {
+        fields += CountSeparators(records_[r].text).gs;
+        lists += splits[r].objects.size() + 1;
+      }
+      return FieldSet::RoomFor(fields + lists) + 4096;
+    };
+    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(room(0, mid) + objects * 32,
+                                                                      LargePageResource());
+    if (mid < end)
+      m_.more_memory = std::make_unique<std::pmr::monotonic_buffer_resource>(room(mid, end), LargePageResource());
+    std::pmr::memory_resource* const first = m_.memory.get();
+    std::pmr::memory_resource* const second = mid < end ? m_.more_memory.get() : first;
+    m_.headers.clear();
+    m_.headers.reserve(end);
+    m_.objects.reserve(objects);
+    for (int r = 0; r < end; ++r) {
+      std::pmr::memory_resource* memory = r < mid ? first : second;
+      m_.headers.emplace_back(memory);
+      if (splits[r].has_header && !splits[r].objects.empty()) {
+        m_.nodes[r].first_object = static_cast<int>(m_.objects.size());
+        for (size_t i = 0; i < splits[r].objects.size(); ++i) m_.objects.emplace_back(memory);
+        m_.nodes[r].end_object = static_cast<int>(m_.objects.size());
+      }
+    }
+    size_t bad_second = 0;
+    std::thread reader;
+    if (mid < end) {
+      try {
+        reader = std::thread([&] { bad_second = ReadRange(splits, mid, end); });
+      } catch (...) {
+        // Without a second thread this one reads them all.
+      }
+    }
+    size_t bad = ReadRange(splits, 0, reader.joinable() ? mid : end);
+    if (reader.joinable()) {
+      reader.join();
+      bad += bad_second;
+    }
+    for (size_t i = 0; i < bad; ++i) bad_eif_();
+  }
+
+  // Reads the records from .. to-1 into their headers and objects; the number of field lists
+  // that break off at a text that is no key.
+  size_t ReadRange(const std::vector<Split>& splits, int from, int to) {
+    size_t bad = 0;
+    for (int r = from; r < to; ++r) {
+      const Split& split = splits[r];
+      if (!split.has_header) continue;
+      if (!ReadFields(split.header, &m_.headers[r])) ++bad;
+      m_.headers[r].record = r;
+      int o = m_.nodes[r].first_object;
+      for (std::string_view text : split.objects) {
+        Object& object = m_.objects[o++];
+        if (!ReadFields(text, &object.fields)) ++bad;
+        object.fields.record = r;
+        object.kind = KindOf(object.fields.Get(TYPE));
+      }
+    }
+    return bad;
   }
 
   int Walk(int s, int parent, int depth) {
@@ -190,13 +240,11 @@ class Builder {
     node.kind = kPackageRecord;
     node.level = level;
     node.parent = parent;
-    Read(s);
     int pos = s + 1;
     if (pos < n && KindAt(pos) == kClaTableRecord && Level(pos) == level) {
       m_.nodes[pos].kind = kClaTableRecord;
       m_.nodes[pos].level = level;
       m_.nodes[pos].parent = s;
-      Read(pos);
       m_.nodes[s].cla = pos;
       ++pos;
     }
@@ -213,7 +261,6 @@ class Builder {
       m_.nodes[pos].kind = kClassDiagramRecord;
       m_.nodes[pos].level = level + 1;
       m_.nodes[pos].parent = s;
-      Read(pos);
       ++pos;
     }
     if (pos > first) {
@@ -393,13 +440,14 @@ class Builder {
   const std::vector<Record>& records_;
   Model& m_;
   const std::function<void()>& bad_eif_;
+  const size_t bytes_for_two_threads_;
 };
 
 }  // namespace
 
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
-                       const std::function<void()>& bad_eif) {
-  return Builder(records, model, bad_eif).Run();
+                       const std::function<void()>& bad_eif, size_t bytes_for_two_threads) {
+  return Builder(records, model, bad_eif, bytes_for_two_threads).Run();
 }
 
 }  // namespace talvo::clpetal

@@ -92,6 +92,8 @@ struct Model {
   // The fields' lists and the renumbered values, in large blocks that are given back at once.
   // Declared first: it outlives everything that lies in it.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> memory;
+  // The same for the records read by a second thread.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> more_memory;
   std::vector<eif::FieldSet> headers;  // per walked record
   std::vector<Node> nodes;             // per walked record
   std::vector<std::string> paths;      // package path per node
@@ -119,8 +121,12 @@ enum class BuildResult { kNothing, kReady, kPackageMissing, kClassNotInTable, kC
 /// Builds the model from the stored records, which must outlive it (its fields view their
 /// texts). `bad_eif` is called once per header or object whose fields break off at a text
 /// that is no key.
+/// Models of this much text or more are read by two threads.
+constexpr size_t kBytesForTwoThreads = size_t{1} << 20;
+
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
-                       const std::function<void()>& bad_eif);
+                       const std::function<void()>& bad_eif,
+                       size_t bytes_for_two_threads = kBytesForTwoThreads);
 
 /// Integer value of a decimal text as the readers take it (0 when it is none).
 int64_t ToInt(std::string_view text);

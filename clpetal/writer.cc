@@ -158,6 +158,7 @@ class Output {
   /// Text without line breaks, or already in the output's form.
   void Raw(std::string_view s) { Raw(s.data(), s.size()); }
   [[gnu::always_inline]] void Raw(const char* p, size_t n) {
+    if (n == 0) return;  // an empty view may have no bytes at all
     if (n <= kChunk - used_) {
       std::memcpy(buffer_.get() + used_, p, n);
       used_ += n;
