@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <thread>
 
@@ -155,19 +156,22 @@ class Builder {
   // record's objects have their places in the list beforehand, and the fields of each half go
   // into a block of their own.
   void ReadRecords(int end) {
-    std::vector<Split> splits(end);
-    size_t objects = 0, bytes = 0;
-    for (int r = 0; r < end; ++r) {
-      splits[r] = SplitText(records_[r].text);
-      objects += splits[r].objects.size();
-      bytes += records_[r].text.size();
-    }
+    size_t bytes = 0;
+    for (int r = 0; r < end; ++r) bytes += records_[r].text.size();
     // The records that hold the first half of the text.
     int mid = end;
     if (bytes >= bytes_for_two_threads_) {
       size_t seen = 0;
       for (mid = 0; mid < end && seen < bytes / 2; ++mid) seen += records_[mid].text.size();
     }
+    // First each half is cut into objects.
+    std::vector<Split> splits(end);
+    auto split = [&](int from, int to) {
+      for (int r = from; r < to; ++r) splits[r] = SplitText(records_[r].text);
+    };
+    Together(mid < end, [&] { split(mid, end); }, [&] { split(0, mid); }, [&] { split(0, end); });
+    size_t objects = 0;
+    for (const Split& s : splits) objects += s.objects.size();
     // Every field ends in a GS: their counts bound the room the fields' lists take. The first
     // block also holds the renumbered values.
     auto room = [&](int from, int to) {
@@ -196,21 +200,41 @@ class Builder {
         m_.nodes[r].end_object = static_cast<int>(m_.objects.size());
       }
     }
-    size_t bad_second = 0;
-    std::thread reader;
-    if (mid < end) {
+    size_t bad = 0, bad_second = 0;
+    Together(mid < end, [&] { bad_second = ReadRange(splits, mid, end); },
+             [&] { bad = ReadRange(splits, 0, mid); }, [&] { bad = ReadRange(splits, 0, end); });
+    for (size_t i = 0; i < bad + bad_second; ++i) bad_eif_();
+  }
+
+  // With `two`, runs `second` on a thread of its own while this one runs `first`; else, or
+  // when no thread can be made, runs `all` here.
+  // What either throws is thrown here once both have ended.
+  template <class Second, class First, class All>
+  static void Together(bool two, Second second, First first, All all) {
+    std::exception_ptr failed_second;
+    std::thread other;
+    if (two) {
       try {
-        reader = std::thread([&] { bad_second = ReadRange(splits, mid, end); });
+        other = std::thread([&] {
+          try {
+            second();
+          } catch (...) {
+            failed_second = std::current_exception();
+          }
+        });
       } catch (...) {
-        // Without a second thread this one reads them all.
+        // No thread: all of it runs here.
       }
     }
-    size_t bad = ReadRange(splits, 0, reader.joinable() ? mid : end);
-    if (reader.joinable()) {
-      reader.join();
-      bad += bad_second;
+    if (!other.joinable()) return all();
+    try {
+      first();
+    } catch (...) {
+      other.join();
+      throw;
     }
-    for (size_t i = 0; i < bad; ++i) bad_eif_();
+    other.join();
+    if (failed_second) std::rethrow_exception(failed_second);
   }
 
   // Reads the records from .. to-1 into their headers and objects; the number of field lists

@@ -265,11 +265,6 @@ int MatchKey(std::string_view text) {
   return -1;
 }
 
-std::string_view FieldSet::Value(int key) const {
-  const std::string_view* v = Get(key);
-  return v ? *v : std::string_view();
-}
-
 FieldSet& FieldSet::operator=(const FieldSet& other) {
   if (this == &other) return *this;
   fields_ = other.fields_;
@@ -319,6 +314,14 @@ void FieldSet::PutSlow(int key, std::string_view value, bool owned) {
   if (table_key) present_[key >> 6] |= uint64_t{1} << (key & 63);
 }
 
+// Whether a value holds a CR; short values (most of them) are looked through here.
+bool HasCr(std::string_view v) {
+  if (v.size() >= 32) return std::memchr(v.data(), '\r', v.size()) != nullptr;
+  bool cr = false;
+  for (char c : v) cr |= c == '\r';
+  return cr;
+}
+
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();
   // One field per GS at most: the list is made once at its size.
@@ -341,7 +344,7 @@ bool ReadFields(std::string_view text, FieldSet* out) {
     const char* gs = static_cast<const char*>(std::memchr(p, kGS, static_cast<size_t>(end - p)));
     if (gs == nullptr) gs = end;
     const std::string_view raw = p < gs ? std::string_view(p, static_cast<size_t>(gs - p)) : std::string_view();
-    if (raw.empty() || std::memchr(raw.data(), '\r', raw.size()) == nullptr) {
+    if (!HasCr(raw)) {
       out->SetView(key, raw);
     } else {
       std::string value;

@@ -66,7 +66,10 @@ class FieldSet {
   }
   bool Has(int key) const { return Get(key) != nullptr; }
   /// The value, or "" when absent.
-  std::string_view Value(int key) const;
+  std::string_view Value(int key) const {
+    const std::string_view* v = Get(key);
+    return v ? *v : std::string_view();
+  }
   /// Stores a copy of `value`, replacing an earlier one of the same key.
   void Set(int key, std::string_view value);
   /// Stores `value` itself, replacing an earlier one of the same key: the text it views must
