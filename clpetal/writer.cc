@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace talvo::clpetal {
@@ -136,11 +139,91 @@ struct Path {
   int64_t my() const { return (p0.y + p1.y) / 2; }
 };
 
+// Hands full buffers to a file on a thread of its own, so that the next buffer is filled
+// while the system takes the last one. One buffer is in the file's hands at a time; without a
+// thread the buffers are written here.
+class WriteBehind {
+ public:
+  explicit WriteBehind(FileWriter* file) : file_(file) {}
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+  ~WriteBehind() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  /// Hands `n` bytes at `data` over, once the buffer before them is written; `data` stays
+  /// untouched until the next Wait. After a failed write nothing more is written.
+  void Write(const char* data, size_t n) {
+    Wait();
+    if (!thread_.joinable() && !no_thread_) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (...) {
+        no_thread_ = true;
+      }
+    }
+    if (!thread_.joinable()) {
+      if (status_.ok()) status_ = file_->Write(std::string_view(data, n));
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      data_ = data;
+      size_ = n;
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+  /// Waits until the buffer handed over is written; the first failure so far.
+  Status Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return status_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
+      if (status_.ok()) {
+        const std::string_view bytes(data_, size_);
+        lock.unlock();
+        Status s = file_->Write(bytes);
+        lock.lock();
+        status_ = std::move(s);
+      }
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  FileWriter* file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  bool busy_ = false, stop_ = false, no_thread_ = false;
+  Status status_;
+  std::thread thread_;
+};
+
 // Where the text goes: into a string as it is, or into a file in text mode (every LF as
 // CR LF), both through one buffer, so that a file's whole text is never held.
 class Output {
  public:
-  explicit Output(FileWriter* file) : file_(file), buffer_(new char[kChunk]) {}
+  explicit Output(FileWriter* file) : file_(file), buffer_(new char[kChunk]) {
+    if (file_) {
+      spare_.reset(new char[kChunk]);
+      behind_ = std::make_unique<WriteBehind>(file_);
+    }
+  }
   bool to_file() const { return file_ != nullptr; }
   /// Text that may hold line breaks.
   void append(std::string_view s) {
@@ -223,10 +306,10 @@ class Output {
     Flush();
     return std::move(text_);
   }
-  /// The file's status once everything is handed over (the file stays open).
+  /// The file's status once everything is written (the file stays open).
   Status Finish() {
     Flush();
-    return status_;
+    return behind_ ? behind_->Wait() : Status();
   }
 
  private:
@@ -247,16 +330,18 @@ class Output {
   void Flush() {
     if (file_ == nullptr) {
       text_.append(buffer_.get(), used_);
-    } else if (status_.ok() && used_ > 0) {
-      status_ = file_->Write(std::string_view(buffer_.get(), used_));
+    } else if (used_ > 0) {
+      // The full buffer goes to the file while the spare one (written before) is filled.
+      behind_->Write(buffer_.get(), used_);
+      buffer_.swap(spare_);
     }
     used_ = 0;
   }
   FileWriter* file_;
   std::string text_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_, spare_;
   size_t used_ = 0;
-  Status status_;
+  std::unique_ptr<WriteBehind> behind_;  // declared last: ends its writing before the buffers go
 };
 
 // The template's texts in the output's form: with CR LF line ends for a file, made once per
