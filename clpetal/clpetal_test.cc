@@ -696,6 +696,14 @@ TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
   EXPECT_EQ(two, one);
   EXPECT_EQ(bad_one, 2);
   EXPECT_EQ(bad_two, 2);
+  // Without the class tables the classes are in none, read either way.
+  std::vector<Record> no_tables;
+  for (const Record& r : records)
+    if (r.kind != kClaTableRecord) no_tables.push_back(r);
+  for (size_t bytes_for_two_threads : {size_t{0}, SIZE_MAX}) {
+    Model model;
+    EXPECT_EQ(BuildModel(no_tables, &model, [] {}, bytes_for_two_threads), BuildResult::kClassNotInTable);
+  }
 }
 
 TEST(Checker, FindsBrokenFiles) {

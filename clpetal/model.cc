@@ -138,10 +138,19 @@ class Builder {
     int end = Walk(0, -1, 0);
     m_.nodes.resize(end);
     ReadRecords(end);
-    ComputePaths();
-    Renumber();
-    if (BuildResult r = ResolveClasses(); r != BuildResult::kReady) return r;
-    ResolvePackages();
+    // Renumbering changes only the numbers of objects and of connection ends, which the paths
+    // and resolving the classes and packages never read: a large model does both at once.
+    BuildResult resolved = BuildResult::kReady;
+    auto resolve = [&] {
+      ComputePaths();
+      resolved = ResolveClasses();
+      if (resolved == BuildResult::kReady) ResolvePackages();
+    };
+    Together(two_threads_, resolve, [&] { Renumber(); }, [&] {
+      Renumber();
+      resolve();
+    });
+    if (resolved != BuildResult::kReady) return resolved;
     CollectRelations();
     if (HasCycle()) return BuildResult::kCycle;
     return BuildResult::kReady;
@@ -160,7 +169,8 @@ class Builder {
     for (int r = 0; r < end; ++r) bytes += records_[r].text.size();
     // The records that hold the first half of the text.
     int mid = end;
-    if (bytes >= bytes_for_two_threads_) {
+    two_threads_ = bytes >= bytes_for_two_threads_;
+    if (two_threads_) {
       size_t seen = 0;
       for (mid = 0; mid < end && seen < bytes / 2; ++mid) seen += records_[mid].text.size();
     }
@@ -465,6 +475,7 @@ class Builder {
   Model& m_;
   const std::function<void()>& bad_eif_;
   const size_t bytes_for_two_threads_;
+  bool two_threads_ = false;
 };
 
 }  // namespace
