@@ -430,6 +430,7 @@ const char* VisibilityWord(Visibility v) {
 
 std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
   std::vector<Attribute> list;
+  list.reserve(4);  // most lists are short: one block for them
   Scan sc{value};
   while (true) {
     sc.SkipBlanks();
@@ -463,6 +464,7 @@ std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
 
 std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
   std::vector<Parameter> list;
+  list.reserve(4);  // most lists are short: one block for them
   Scan sc{value};
   sc.SkipBlanks();
   if (sc.End()) return list;
@@ -507,6 +509,7 @@ std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
 
 std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
   std::vector<Operation> list;
+  list.reserve(4);  // most lists are short: one block for them
   Scan sc{value};
   while (true) {
     sc.SkipBlanks();
@@ -542,6 +545,7 @@ std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
 Properties ReadProperties(std::string_view value) {
   // Tokens: words, "=" and ",".
   std::vector<std::string_view> tokens;
+  tokens.reserve(16);
   for (size_t i = 0; i < value.size();) {
     char c = value[i];
     if (IsBlank(c)) {
@@ -559,6 +563,7 @@ Properties ReadProperties(std::string_view value) {
   Properties p;
   // The first item of a key counts; there are few keys, so a short list of those seen.
   std::vector<std::string_view> seen;
+  seen.reserve(8);
   auto apply = [&](std::string_view key, std::string_view val) {
     for (std::string_view s : seen)
       if (s.size() == key.size() && EqualsLowerBoth(s, key)) return;
