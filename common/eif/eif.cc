@@ -167,9 +167,19 @@ struct Scan {
     while (j < s.size() && IsBlank(s[j])) ++j;
     return j < s.size() ? s[j] : '\0';
   }
+  // Up to the first of `stops` or a NUL.
   std::string_view TakeUntil(const char* stops) {
+    uint64_t stop[4] = {1, 0, 0, 0};
+    for (const char* c = stops; *c; ++c) {
+      const unsigned char u = static_cast<unsigned char>(*c);
+      stop[u >> 6] |= uint64_t{1} << (u & 63);
+    }
     size_t start = i;
-    while (!End() && std::strchr(stops, s[i]) == nullptr) ++i;
+    while (!End()) {
+      const unsigned char u = static_cast<unsigned char>(s[i]);
+      if ((stop[u >> 6] >> (u & 63)) & 1) break;
+      ++i;
+    }
     return s.substr(start, i - start);
   }
 };
