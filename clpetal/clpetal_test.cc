@@ -463,6 +463,31 @@ TEST_F(ExportTest, AssociationEntryAndView) {
   EXPECT_EQ(exporter.counters().view, 8);
 }
 
+TEST_F(ExportTest, TextsKeptByTheCallerGiveTheSameFile) {
+  const std::vector<Rec> records = {
+      {0, 4, "M", {}},
+      {0, 8, "M", {Cla("X"), Cla("Y")}},
+      {1, 1, "D", {Class(1, "X", "M"), Class(2, "Y", "M"), Line("ASSOCIATION", 3, 1, 2, {{"TEXT4", " 1..* "}})}}};
+  Export(records);  // every text is gone after its call
+  // The same calls, held whole until the run has ended, through a second load of the library.
+  std::vector<std::string> calls = {"out.ptl"};
+  for (const Rec& r : records) {
+    calls.push_back(*HeaderCall(r.level, r.kind));
+    calls.push_back(EifText({{"NAME", r.name}}, r.objects));
+  }
+  MemoryFileSystem kept_fs;
+  kept_fs.Write("pwrite.dat", PackTemplate(MarkerBody()));
+  Exporter kept(boxes, kept_fs, folder);
+  for (const std::string& c : calls) kept.CallKept(c.c_str());
+  kept.CallKept(nullptr);
+  std::string copied, in_place;
+  ASSERT_TRUE(fs.Read("out.ptl", &copied).ok());
+  ASSERT_TRUE(kept_fs.Read("out.ptl", &in_place).ok());
+  EXPECT_EQ(in_place, copied);
+  EXPECT_NE(copied.find("1..*"), std::string::npos);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(ExportTest, RoleLabelsTakeTheFirstPresentKeyOfTheirGroup) {
   ExportDiagram({"X", "Y"},
                 {Class(1, "X", "M"), Class(2, "Y", "M"),
@@ -630,6 +655,54 @@ TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
       for (size_t cut : cuts)
         EXPECT_FALSE(CheckModelFile(out.substr(0, cut), &error)) << "cut at " << cut << " passes";
     }
+  }
+}
+
+TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
+  // A generated tree's records, with a field that is no key in a record of each half.
+  TreeShape shape;
+  shape.packages = 30;
+  GeneratedTree tree = GenerateTree(shape);
+  std::vector<std::string> texts;
+  std::vector<Record> records;
+  for (size_t i = 1; i + 1 < tree.calls.size(); i += 2) {
+    const std::string& header = *tree.calls[i];
+    const std::string& text = *tree.calls[i + 1];
+    const int kind = header[2];
+    if (kind != kClassDiagramRecord && kind != kPackageRecord && kind != kClaTableRecord) continue;
+    texts.push_back(text.substr(0, eif::CopyLength(text.c_str())));
+    records.push_back(Record{static_cast<int16_t>(static_cast<unsigned char>(header[0]) |
+                                                  static_cast<unsigned char>(header[1]) << 8),
+                             static_cast<int8_t>(kind), {}});
+  }
+  ASSERT_GT(records.size(), 20u);
+  for (size_t r : {size_t{3}, records.size() - 2}) {
+    const size_t gs = texts[r].rfind('\x1D');
+    ASSERT_NE(gs, std::string::npos);
+    texts[r].insert(gs + 1, "\r\nnot a key=1\x1D");
+  }
+  for (size_t r = 0; r < records.size(); ++r) records[r].text = texts[r];
+  Template tpl;
+  ASSERT_TRUE(ParseTemplate(PackTemplate(MarkerBody()), &tpl));
+  auto build = [&](size_t bytes_for_two_threads, int* bad) {
+    Model model;
+    EXPECT_EQ(BuildModel(records, &model, [&] { ++*bad; }, bytes_for_two_threads), BuildResult::kReady);
+    Counters counters;
+    return WriteModelText(model, tpl, counters);
+  };
+  int bad_one = 0, bad_two = 0;
+  const std::string one = build(SIZE_MAX, &bad_one);
+  const std::string two = build(0, &bad_two);
+  EXPECT_EQ(two, one);
+  EXPECT_EQ(bad_one, 2);
+  EXPECT_EQ(bad_two, 2);
+  // Without the class tables the classes are in none, read either way.
+  std::vector<Record> no_tables;
+  for (const Record& r : records)
+    if (r.kind != kClaTableRecord) no_tables.push_back(r);
+  for (size_t bytes_for_two_threads : {size_t{0}, SIZE_MAX}) {
+    Model model;
+    EXPECT_EQ(BuildModel(no_tables, &model, [] {}, bytes_for_two_threads), BuildResult::kClassNotInTable);
   }
 }
 

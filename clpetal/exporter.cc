@@ -17,7 +17,7 @@ void Exporter::Abort(const std::string& text) {
   ++failed_runs_;
 }
 
-void Exporter::Call(const char* data) {
+void Exporter::Take(const char* data, bool kept) {
   switch (state_) {
     case State::kPath:
       // A null pointer here is taken as the path; opening it fails later with E5003.
@@ -41,14 +41,17 @@ void Exporter::Call(const char* data) {
           header_kind_ == kClaTableRecord) {
         std::string_view text(data, std::strlen(data));
         text = text.substr(0, eif::CopyLength(text));
-        if (!texts_)
-          texts_ = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{4} << 20, LargePageResource());
-        char* kept = static_cast<char*>(texts_->allocate(text.size(), 1));
-        std::memcpy(kept, text.data(), text.size());
+        if (!kept) {
+          if (!texts_)
+            texts_ = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{4} << 20, LargePageResource());
+          char* copy = static_cast<char*>(texts_->allocate(text.size(), 1));
+          std::memcpy(copy, text.data(), text.size());
+          text = std::string_view(copy, text.size());
+        }
         Record r;
         r.level = static_cast<int16_t>(header_level_ - base_level_);
         r.kind = header_kind_;
-        r.text = std::string_view(kept, text.size());
+        r.text = text;
         records_.push_back(r);
       }
       state_ = State::kHeader;

@@ -34,7 +34,10 @@ class Exporter {
 
   /// One call of the host: the output path, a three-byte header, an EIF text, or nullptr.
   /// Texts are zero-terminated; a header is read for exactly three bytes.
-  void Call(const char* data);
+  void Call(const char* data) { Take(data, false); }
+  /// The same for bytes that stay where they are, unchanged, until the run that the call
+  /// belongs to has ended (a capture held whole): the texts are kept where they lie.
+  void CallKept(const char* data) { Take(data, true); }
 
   /// Name of the template file in the working folder.
   void set_template_name(std::string name) { template_name_ = std::move(name); }
@@ -45,6 +48,7 @@ class Exporter {
 
  private:
   enum class State { kPath, kHeader, kText };
+  void Take(const char* data, bool kept);
   void Run();
   void Write(Model& model);
   void Show(const std::string& text);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <thread>
 
 namespace talvo::clpetal {
 
@@ -56,8 +59,42 @@ int Model::Lookup(int object, int key) const {
   char digits[24];
   auto written = std::to_chars(digits, digits + sizeof digits, n);
   if (std::string_view(digits, static_cast<size_t>(written.ptr - digits)) != *id) return -1;
-  auto it = by_symbol.find(n);
-  return it == by_symbol.end() ? -1 : it->second;
+  return by_symbol.Find(n);
+}
+
+void SymbolIndex::Reserve(size_t objects) {
+  size_t n = 16;
+  while (n < 2 * objects) n *= 2;
+  if (n <= slots_.size()) return;
+  std::pmr::vector<Slot> old(LargePageResource());
+  old.swap(slots_);
+  slots_.assign(n, Slot{0, -1});
+  mask_ = n - 1;
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.object >= 0) Insert(s.id, s.object);
+}
+
+void SymbolIndex::Insert(int64_t id, int object) {
+  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1);
+  for (size_t at = Home(id);; at = (at + 1) & mask_) {
+    Slot& s = slots_[at];
+    if (s.object < 0) {
+      s = Slot{id, object};
+      ++used_;
+      return;
+    }
+    if (s.id == id) return;
+  }
+}
+
+int SymbolIndex::Find(int64_t id) const {
+  if (slots_.empty()) return -1;
+  for (size_t at = Home(id);; at = (at + 1) & mask_) {
+    const Slot& s = slots_[at];
+    if (s.object < 0) return -1;
+    if (s.id == id) return s.object;
+  }
 }
 
 int64_t Model::Int(int object, int key) const {
@@ -90,34 +127,30 @@ struct NameInPackageHash {
 
 class Builder {
  public:
-  Builder(const std::vector<Record>& records, Model* m, const std::function<void()>& bad_eif)
-      : records_(records), m_(*m), bad_eif_(bad_eif) {}
+  Builder(const std::vector<Record>& records, Model* m, const std::function<void()>& bad_eif,
+          size_t bytes_for_two_threads)
+      : records_(records), m_(*m), bad_eif_(bad_eif), bytes_for_two_threads_(bytes_for_two_threads) {}
 
   BuildResult Run() {
     if (records_.empty()) return BuildResult::kNothing;
     if (records_[0].kind != kPackageRecord) return BuildResult::kNothing;
-    // Every object follows an RS and every field ends in a GS: their counts bound the objects
-    // (so that their list never moves) and the room their fields take.
-    size_t objects = 0, fields = 0;
-    for (const Record& r : records_) {
-      const Separators n = CountSeparators(r.text);
-      objects += n.rs;
-      fields += n.gs;
-    }
-    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
-        FieldSet::RoomFor(fields + objects + records_.size()) + objects * 32 + 4096,
-        LargePageResource());
-    m_.objects.reserve(objects);
     m_.nodes.assign(records_.size(), Node());
-    m_.headers.reserve(records_.size());
-    for (size_t r = 0; r < records_.size(); ++r) m_.headers.emplace_back(m_.memory.get());
     int end = Walk(0, -1, 0);
     m_.nodes.resize(end);
-    m_.headers.resize(end);
-    ComputePaths();
-    Renumber();
-    if (BuildResult r = ResolveClasses(); r != BuildResult::kReady) return r;
-    ResolvePackages();
+    ReadRecords(end);
+    // Renumbering changes only the numbers of objects and of connection ends, which the paths
+    // and resolving the classes and packages never read: a large model does both at once.
+    BuildResult resolved = BuildResult::kReady;
+    auto resolve = [&] {
+      ComputePaths();
+      resolved = ResolveClasses();
+      if (resolved == BuildResult::kReady) ResolvePackages();
+    };
+    Together(two_threads_, resolve, [&] { Renumber(); }, [&] {
+      Renumber();
+      resolve();
+    });
+    if (resolved != BuildResult::kReady) return resolved;
     CollectRelations();
     if (HasCycle()) return BuildResult::kCycle;
     return BuildResult::kReady;
@@ -127,25 +160,111 @@ class Builder {
   int Level(int r) const { return records_[r].level; }
   int KindAt(int r) const { return records_[r].kind; }
 
-  // Reads a record's header and objects; stores the object range in its node.
-  void Read(int r) {
-    Split split = SplitText(records_[r].text);
-    if (!split.has_header) return;
-    if (!ReadFields(split.header, &m_.headers[r])) bad_eif_();
-    m_.headers[r].record = r;
-    int first = static_cast<int>(m_.objects.size());
-    for (std::string_view text : split.objects) {
-      Object o(m_.memory.get());
-      if (!ReadFields(text, &o.fields)) bad_eif_();
-      o.fields.record = r;
-      o.kind = KindOf(o.fields.Get(TYPE));
-      m_.objects.push_back(std::move(o));
+  // Reads the headers and objects of the walked records 0 .. end-1 (the walk takes every record
+  // up to the first one it leaves), in their order. A large model is read by two threads: each
+  // record's objects have their places in the list beforehand, and the fields of each half go
+  // into a block of their own.
+  void ReadRecords(int end) {
+    size_t bytes = 0;
+    for (int r = 0; r < end; ++r) bytes += records_[r].text.size();
+    // The records that hold the first half of the text.
+    int mid = end;
+    two_threads_ = bytes >= bytes_for_two_threads_;
+    if (two_threads_) {
+      size_t seen = 0;
+      for (mid = 0; mid < end && seen < bytes / 2; ++mid) seen += records_[mid].text.size();
     }
-    int end = static_cast<int>(m_.objects.size());
-    if (end > first) {
-      m_.nodes[r].first_object = first;
-      m_.nodes[r].end_object = end;
+    // First each half is cut into objects.
+    std::vector<Split> splits(end);
+    auto split = [&](int from, int to) {
+      for (int r = from; r < to; ++r) splits[r] = SplitText(records_[r].text);
+    };
+    Together(mid < end, [&] { split(mid, end); }, [&] { split(0, mid); }, [&] { split(0, end); });
+    size_t objects = 0;
+    for (const Split& s : splits) objects += s.objects.size();
+    // Every field ends in a GS: their counts bound the room the fields' lists take. The first
+    // block also holds the renumbered values.
+    auto room = [&](int from, int to) {
+      size_t fields = 0, lists = 0;
+      for (int r = from; r < to; ++r) {
+        fields += CountSeparators(records_[r].text).gs;
+        lists += splits[r].objects.size() + 1;
+      }
+      return FieldSet::RoomFor(fields + lists) + 4096;
+    };
+    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(room(0, mid) + objects * 32,
+                                                                      LargePageResource());
+    if (mid < end)
+      m_.more_memory = std::make_unique<std::pmr::monotonic_buffer_resource>(room(mid, end), LargePageResource());
+    std::pmr::memory_resource* const first = m_.memory.get();
+    std::pmr::memory_resource* const second = mid < end ? m_.more_memory.get() : first;
+    m_.headers.clear();
+    m_.headers.reserve(end);
+    m_.objects.reserve(objects);
+    for (int r = 0; r < end; ++r) {
+      std::pmr::memory_resource* memory = r < mid ? first : second;
+      m_.headers.emplace_back(memory);
+      if (splits[r].has_header && !splits[r].objects.empty()) {
+        m_.nodes[r].first_object = static_cast<int>(m_.objects.size());
+        for (size_t i = 0; i < splits[r].objects.size(); ++i) m_.objects.emplace_back(memory);
+        m_.nodes[r].end_object = static_cast<int>(m_.objects.size());
+      }
     }
+    size_t bad = 0, bad_second = 0;
+    Together(mid < end, [&] { bad_second = ReadRange(splits, mid, end); },
+             [&] { bad = ReadRange(splits, 0, mid); }, [&] { bad = ReadRange(splits, 0, end); });
+    for (size_t i = 0; i < bad + bad_second; ++i) bad_eif_();
+  }
+
+  // With `two`, runs `second` on a thread of its own while this one runs `first`; else, or
+  // when no thread can be made, runs `all` here.
+  // What either throws is thrown here once both have ended.
+  template <class Second, class First, class All>
+  static void Together(bool two, Second second, First first, All all) {
+    std::exception_ptr failed_second;
+    std::thread other;
+    if (two) {
+      try {
+        other = std::thread([&] {
+          try {
+            second();
+          } catch (...) {
+            failed_second = std::current_exception();
+          }
+        });
+      } catch (...) {
+        // No thread: all of it runs here.
+      }
+    }
+    if (!other.joinable()) return all();
+    try {
+      first();
+    } catch (...) {
+      other.join();
+      throw;
+    }
+    other.join();
+    if (failed_second) std::rethrow_exception(failed_second);
+  }
+
+  // Reads the records from .. to-1 into their headers and objects; the number of field lists
+  // that break off at a text that is no key.
+  size_t ReadRange(const std::vector<Split>& splits, int from, int to) {
+    size_t bad = 0;
+    for (int r = from; r < to; ++r) {
+      const Split& split = splits[r];
+      if (!split.has_header) continue;
+      if (!ReadFields(split.header, &m_.headers[r])) ++bad;
+      m_.headers[r].record = r;
+      int o = m_.nodes[r].first_object;
+      for (std::string_view text : split.objects) {
+        Object& object = m_.objects[o++];
+        if (!ReadFields(text, &object.fields)) ++bad;
+        object.fields.record = r;
+        object.kind = KindOf(object.fields.Get(TYPE));
+      }
+    }
+    return bad;
   }
 
   int Walk(int s, int parent, int depth) {
@@ -155,13 +274,11 @@ class Builder {
     node.kind = kPackageRecord;
     node.level = level;
     node.parent = parent;
-    Read(s);
     int pos = s + 1;
     if (pos < n && KindAt(pos) == kClaTableRecord && Level(pos) == level) {
       m_.nodes[pos].kind = kClaTableRecord;
       m_.nodes[pos].level = level;
       m_.nodes[pos].parent = s;
-      Read(pos);
       m_.nodes[s].cla = pos;
       ++pos;
     }
@@ -178,7 +295,6 @@ class Builder {
       m_.nodes[pos].kind = kClassDiagramRecord;
       m_.nodes[pos].level = level + 1;
       m_.nodes[pos].parent = s;
-      Read(pos);
       ++pos;
     }
     if (pos > first) {
@@ -213,7 +329,10 @@ class Builder {
   }
 
   void Renumber() {
-    m_.by_symbol.reserve(m_.objects.size());
+    m_.by_symbol.Reserve(m_.objects.size());
+    // What the ends of each connection name, as renumbered; kNoId when the field is absent.
+    constexpr int64_t kNoId = INT64_MIN;
+    std::vector<std::pair<int64_t, int64_t>> ends(m_.objects.size(), {kNoId, kNoId});
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       FieldSet& f = m_.objects[i].fields;
       int64_t offset = int64_t{32800} * f.record;
@@ -224,14 +343,17 @@ class Builder {
         char digits[24];
         auto written = std::to_chars(digits, digits + sizeof digits, id);
         f.SetView(key, Keep(std::string_view(digits, static_cast<size_t>(written.ptr - digits))));
-        if (key == SYMBOLID) m_.by_symbol.emplace(id, static_cast<int>(i));
+        if (key == SYMBOLID) m_.by_symbol.Insert(id, static_cast<int>(i));
+        if (key == FROM_BOX_ID) ends[i].first = id;
+        if (key == DESTINATION_BOX_ID) ends[i].second = id;
       }
     }
-    // The fields no longer change: what the ends of a connection name is looked up once.
+    // The fields no longer change: what the ends of a connection name is looked up once (the
+    // numbers just written are what Lookup would read back).
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
-      o.from = m_.Lookup(static_cast<int>(i), FROM_BOX_ID);
-      o.to = m_.Lookup(static_cast<int>(i), DESTINATION_BOX_ID);
+      o.from = ends[i].first == kNoId ? -1 : m_.by_symbol.Find(ends[i].first);
+      o.to = ends[i].second == kNoId ? -1 : m_.by_symbol.Find(ends[i].second);
     }
   }
 
@@ -352,13 +474,15 @@ class Builder {
   const std::vector<Record>& records_;
   Model& m_;
   const std::function<void()>& bad_eif_;
+  const size_t bytes_for_two_threads_;
+  bool two_threads_ = false;
 };
 
 }  // namespace
 
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
-                       const std::function<void()>& bad_eif) {
-  return Builder(records, model, bad_eif).Run();
+                       const std::function<void()>& bad_eif, size_t bytes_for_two_threads) {
+  return Builder(records, model, bad_eif, bytes_for_two_threads).Run();
 }
 
 }  // namespace talvo::clpetal

@@ -64,16 +64,42 @@ struct Relation {
 /// exhaust the stack of the host's thread.
 constexpr int kMaxPackageDepth = 100;
 
+/// Renumbered SYMBOLIDs and the first object that has each: open addressing in one block,
+/// sized once for the objects.
+class SymbolIndex {
+ public:
+  void Reserve(size_t objects);
+  /// Keeps the first object of an id.
+  void Insert(int64_t id, int object);
+  /// The object, or -1.
+  int Find(int64_t id) const;
+
+ private:
+  struct Slot {
+    int64_t id;
+    int object;  // -1: free
+  };
+  size_t Home(int64_t id) const {
+    uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h ^ (h >> 32)) & mask_;
+  }
+  std::pmr::vector<Slot> slots_{LargePageResource()};
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
+
 struct Model {
   // The fields' lists and the renumbered values, in large blocks that are given back at once.
   // Declared first: it outlives everything that lies in it.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> memory;
+  // The same for the records read by a second thread.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> more_memory;
   std::vector<eif::FieldSet> headers;  // per walked record
   std::vector<Node> nodes;             // per walked record
   std::vector<std::string> paths;      // package path per node
   std::pmr::vector<Object> objects{LargePageResource()};
   std::vector<Relation> relations;
-  std::unordered_map<int64_t, int> by_symbol;  // renumbered SYMBOLID -> first object
+  SymbolIndex by_symbol;  // renumbered SYMBOLID -> first object
 
   /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
   /// writes it), or -1. The ends of a connection are looked up once, when the model is built.
@@ -95,8 +121,12 @@ enum class BuildResult { kNothing, kReady, kPackageMissing, kClassNotInTable, kC
 /// Builds the model from the stored records, which must outlive it (its fields view their
 /// texts). `bad_eif` is called once per header or object whose fields break off at a text
 /// that is no key.
+/// Models of this much text or more are read by two threads.
+constexpr size_t kBytesForTwoThreads = size_t{1} << 20;
+
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
-                       const std::function<void()>& bad_eif);
+                       const std::function<void()>& bad_eif,
+                       size_t bytes_for_two_threads = kBytesForTwoThreads);
 
 /// Integer value of a decimal text as the readers take it (0 when it is none).
 int64_t ToInt(std::string_view text);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace talvo::clpetal {
@@ -136,54 +139,122 @@ struct Path {
   int64_t my() const { return (p0.y + p1.y) / 2; }
 };
 
+// Hands full buffers to a file on a thread of its own, so that the next buffer is filled
+// while the system takes the last one. One buffer is in the file's hands at a time; without a
+// thread the buffers are written here.
+class WriteBehind {
+ public:
+  explicit WriteBehind(FileWriter* file) : file_(file) {}
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+  ~WriteBehind() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  /// Hands `n` bytes at `data` over, once the buffer before them is written; `data` stays
+  /// untouched until the next Wait. After a failed write nothing more is written.
+  void Write(const char* data, size_t n) {
+    Wait();
+    if (!thread_.joinable() && !no_thread_) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (...) {
+        no_thread_ = true;
+      }
+    }
+    if (!thread_.joinable()) {
+      if (status_.ok()) status_ = file_->Write(std::string_view(data, n));
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      data_ = data;
+      size_ = n;
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+  /// Waits until the buffer handed over is written; the first failure so far.
+  Status Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return status_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
+      if (status_.ok()) {
+        const std::string_view bytes(data_, size_);
+        lock.unlock();
+        Status s = file_->Write(bytes);
+        lock.lock();
+        status_ = std::move(s);
+      }
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  FileWriter* file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  bool busy_ = false, stop_ = false, no_thread_ = false;
+  Status status_;
+  std::thread thread_;
+};
+
 // Where the text goes: into a string as it is, or into a file in text mode (every LF as
-// CR LF) through one buffer, so that the whole text is never held.
+// CR LF), both through one buffer, so that a file's whole text is never held.
 class Output {
  public:
-  explicit Output(FileWriter* file) : file_(file) {
-    if (file_) buffer_.reset(new char[kChunk]);
+  explicit Output(FileWriter* file) : file_(file), buffer_(new char[kChunk]) {
+    if (file_) {
+      spare_.reset(new char[kChunk]);
+      behind_ = std::make_unique<WriteBehind>(file_);
+    }
   }
   bool to_file() const { return file_ != nullptr; }
   /// Text that may hold line breaks.
   void append(std::string_view s) {
-    if (!file_) {
-      text_.append(s);
-      return;
-    }
-    if (s.empty()) return;
+    if (!file_) return Raw(s);
     const char* p = s.data();
     const char* const end = p + s.size();
-    while (const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
-      const char* at = static_cast<const char*>(lf);
-      Raw(std::string_view(p, static_cast<size_t>(at - p)));
-      Raw(std::string_view("\r\n", 2));
-      p = at + 1;
+    while (p != end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (lf == nullptr) return Raw(p, static_cast<size_t>(end - p));
+      Raw(p, static_cast<size_t>(lf - p));
+      Raw("\r\n", 2);
+      p = lf + 1;
     }
-    Raw(std::string_view(p, static_cast<size_t>(end - p)));
   }
   /// Text without line breaks, or already in the output's form.
-  void Raw(std::string_view s) {
-    if (!file_) {
-      text_.append(s);
+  void Raw(std::string_view s) { Raw(s.data(), s.size()); }
+  [[gnu::always_inline]] void Raw(const char* p, size_t n) {
+    if (n == 0) return;  // an empty view may have no bytes at all
+    if (n <= kChunk - used_) {
+      std::memcpy(buffer_.get() + used_, p, n);
+      used_ += n;
       return;
     }
-    if (s.empty()) return;
-    while (s.size() > kChunk - used_) {
-      const size_t room = kChunk - used_;
-      std::memcpy(buffer_.get() + used_, s.data(), room);
-      used_ = kChunk;
-      s.remove_prefix(room);
-      Flush();
-    }
-    std::memcpy(buffer_.get() + used_, s.data(), s.size());
-    used_ += s.size();
+    RawLong(p, n);
   }
   /// LF and "|", then the text with "|" behind every LF.
   void AppendMultiLine(std::string_view text) {
     append("\n|");
     for (size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
       append(text.substr(0, lf + 1));
-      Raw("|");
+      Raw("|", 1);
       text.remove_prefix(lf + 1);
     }
     append(text);
@@ -192,36 +263,85 @@ class Output {
   void AppendEscaped(std::string_view text) {
     for (size_t q; (q = text.find_first_of("\"\\")) != std::string_view::npos;) {
       append(text.substr(0, q));
-      Raw("\\");
+      Raw("\\", 1);
       Raw(text.substr(q, 1));
       text.remove_prefix(q + 1);
     }
     append(text);
   }
+  /// A number in decimal, made in place.
   void AppendNumber(int64_t v) {
-    char digits[24];
-    auto r = std::to_chars(digits, digits + sizeof digits, v);
-    Raw(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (kChunk - used_ < kNumberRoom) Flush();
+    char* at = buffer_.get() + used_;
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+      *at++ = '-';
+      u = 0 - u;
+    }
+    // The digits from the back of a scratch block, two at a time; the block is copied whole.
+    char digits[2 * kNumberRoom];
+    char* const end = digits + kNumberRoom;
+    char* p = end;
+    while (u >= 100) {
+      const uint64_t pair = u % 100;
+      u /= 100;
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * pair, 2);
+    }
+    if (u >= 10) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * u, 2);
+    } else {
+      *--p = static_cast<char>('0' + u);
+    }
+    std::memcpy(at, p, kNumberRoom - 1);
+    used_ = static_cast<size_t>(at - buffer_.get()) + static_cast<size_t>(end - p);
   }
   /// The text, when it went into a string.
-  std::string Take() { return std::move(text_); }
-  /// The file's status once everything is handed over (the file stays open).
+  std::string Take() {
+    Flush();
+    return std::move(text_);
+  }
+  /// The file's status once everything is written (the file stays open).
   Status Finish() {
     Flush();
-    return status_;
+    return behind_ ? behind_->Wait() : Status();
   }
 
  private:
   static constexpr size_t kChunk = size_t{1} << 20;
+  static constexpr size_t kNumberRoom = 24;
+  [[gnu::noinline]] void RawLong(const char* p, size_t n) {
+    while (n > kChunk - used_) {
+      const size_t room = kChunk - used_;
+      std::memcpy(buffer_.get() + used_, p, room);
+      used_ = kChunk;
+      p += room;
+      n -= room;
+      Flush();
+    }
+    std::memcpy(buffer_.get() + used_, p, n);
+    used_ += n;
+  }
   void Flush() {
-    if (status_.ok() && used_ > 0) status_ = file_->Write(std::string_view(buffer_.get(), used_));
+    if (file_ == nullptr) {
+      text_.append(buffer_.get(), used_);
+    } else if (used_ > 0) {
+      // The full buffer goes to the file while the spare one (written before) is filled.
+      behind_->Write(buffer_.get(), used_);
+      buffer_.swap(spare_);
+    }
     used_ = 0;
   }
   FileWriter* file_;
   std::string text_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_, spare_;
   size_t used_ = 0;
-  Status status_;
+  std::unique_ptr<WriteBehind> behind_;  // declared last: ends its writing before the buffers go
 };
 
 // The template's texts in the output's form: with CR LF line ends for a file, made once per
@@ -348,7 +468,7 @@ class Writer {
    public:
     Entry(Writer* w, int section) : w_(w), frags_(w->t_.sections[section]) {}
     // Writes fragment k, skipping those between the cursor and k.
-    Entry& F(int k) {
+    [[gnu::always_inline]] Entry& F(int k) {
       if (k >= next_ && k < static_cast<int>(frags_.size())) {
         w_->out_.Raw(frags_[k]);
         next_ = k + 1;

@@ -1,7 +1,7 @@
 // clpetal-cli CAPTURE --template FILE: runs captured cl2ptl calls through the export core, as
-// the library would. The template's folder stands for the library's folder: it becomes the
-// current directory, so a relative output path lands there. Messages go to standard error; the
-// exit code is 1 when a run ended in an error box.
+// the library would; the texts stay where they lie in the capture. The template's folder stands
+// for the library's folder: it becomes the current directory, so a relative output path lands
+// there. Messages go to standard error; the exit code is 1 when a run ended in an error box.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -107,7 +107,15 @@ int main(int argc, char** argv) {
   CliWorkFolder work(folder);
   talvo::clpetal::Exporter exporter(boxes, *files, work);
   exporter.set_template_name(talvo::ExtractFileName(template_path));
+  // The capture stays whole until the end, so a call read where it lies is kept there; one
+  // copied into `room` is copied again by the exporter.
   std::string room;
-  for (const auto& call : calls) exporter.Call(talvo::clpetal::CallBytes(bytes, call, &room));
+  for (const auto& call : calls) {
+    const char* data = talvo::clpetal::CallBytes(bytes, call, &room);
+    if (data != nullptr && data == room.c_str())
+      exporter.Call(data);
+    else
+      exporter.CallKept(data);
+  }
   return exporter.failed_runs() > 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # clpetal.dll under Wine, driven by hostsim.exe as the host would drive it:
-#  1. the sample capture gives the same model file as the headless clpetal-cli;
+#  1. the sample capture gives the same model file as the headless clpetal-cli, and so does a
+#     generated tree large enough to be read and written by more than one thread;
 #  2. a library folder without pwrite.dat shows E5001 in a real message box and writes nothing;
 #  3. a disk that fills up while the file is written shows E5003 and leaves no file behind.
 # Runs in the Windows tree given by TALVO_WIN_DIR (its dist/ and bin/), with the Wine loader
@@ -11,7 +12,7 @@ win=${TALVO_WIN_DIR:-${TALVO_WIN32_DIR:?}}
 [ -n "${TALVO_WINE:-}" ] || source "$src/scripts/wine-env.sh"
 native=$src/build/native/bin
 run=$src/tests/wine/run-exe.sh
-for f in "$native/clpetal-cli" "$native/clpetal-check" "$native/pwrite.dat" \
+for f in "$native/clpetal-cli" "$native/clpetal-check" "$native/clpetal-gen" "$native/pwrite.dat" \
          "$win/dist/clpetal.dll" "$win/dist/pwrite.dat" "$win/bin/hostsim.exe"; do
   [ -e "$f" ] || { echo "missing $f (build the native tree and $win first)"; exit 1; }
 done
@@ -36,6 +37,15 @@ if grep -q "^hostsim: message box:" "$tmp/hostsim.out"; then echo "unexpected me
 grep -q "^hostsim: [0-9]* calls, 0 message box(es)" "$tmp/hostsim.out" \
   || { echo "hostsim did not finish the calls"; exit 1; }
 "$native/clpetal-check" "$tmp/lib/sample.ptl"
+
+# A tree of more than a megabyte of text.
+"$native/clpetal-gen" tree "$tmp/tree.cap" --packages 150 --output tree.ptl
+bash "$run" "$win/bin/hostsim.exe" clpetal "$(winpath "$tmp/tree.cap")" "$(winpath "$tmp/lib/clpetal.dll")" \
+  | tee "$tmp/tree.out"
+grep -q "^hostsim: [0-9]* calls, 0 message box(es)" "$tmp/tree.out" \
+  || { echo "hostsim did not finish the tree's calls"; exit 1; }
+"$native/clpetal-cli" "$tmp/tree.cap" --template "$tmp/native/pwrite.dat"
+cmp "$tmp/lib/tree.ptl" "$tmp/native/tree.ptl"
 
 # No template beside the library: E5001 as a real box, answered by hostsim's watcher.
 cp "$win/dist/clpetal.dll" "$tmp/empty/"

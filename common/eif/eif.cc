@@ -48,6 +48,69 @@ struct KeyIndex {
     }
   }
 };
+// The keys by their whole text. A field's key is mostly followed by "=", which no key holds:
+// then the text before it names the key that matches first, unless an earlier key of the
+// table is a prefix of it, and such keys are left out here.
+struct KeyTable {
+  static constexpr size_t kSlots = 512;
+  static constexpr size_t kLongest = 16;
+  int16_t slots[kSlots];
+  uint8_t lengths[kKeyCount];
+  uint64_t words[kKeyCount][2];  // the key's text as two words, zeros behind its end
+  static uint64_t Mask(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+  static size_t Slot(uint64_t a, uint64_t b, size_t n) {
+    const uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ n;
+    return static_cast<size_t>((h ^ (h >> 29)) * 0x165667B19E3779F9ULL >> 55) % kSlots;
+  }
+  // The place of the first "=" in a word, 8 when there is none.
+  static size_t FirstEquals(uint64_t w) {
+    const uint64_t x = w ^ 0x3D3D3D3D3D3D3D3DULL;
+    const uint64_t t = (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+    return t == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(t)) / 8;
+  }
+  KeyTable() {
+    std::fill(std::begin(slots), std::end(slots), int16_t{-1});
+    for (int k = 0; k < kKeyCount; ++k) {
+      const std::string_view name = kKeyNames[k];
+      lengths[k] = static_cast<uint8_t>(name.size());
+      char padded[kLongest] = {};
+      std::memcpy(padded, name.data(), std::min(name.size(), kLongest));
+      std::memcpy(&words[k][0], padded, 8);
+      std::memcpy(&words[k][1], padded + 8, 8);
+      bool shadowed = false;
+      for (int e = 0; e < k; ++e) shadowed = shadowed || name.substr(0, std::strlen(kKeyNames[e])) == kKeyNames[e];
+      if (shadowed || name.size() > kLongest) continue;
+      size_t at = Slot(words[k][0], words[k][1], name.size());
+      while (slots[at] >= 0) at = (at + 1) % kSlots;
+      slots[at] = static_cast<int16_t>(k);
+    }
+  }
+  // The key that the text before the first "=" of `text` is, or -1.
+  int Find(std::string_view text) const {
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return -1;  // words read as on x86
+    if (text.size() < kLongest + 1) {
+      char padded[kLongest + 1] = {};
+      std::memcpy(padded, text.data(), text.size());
+      return Find(std::string_view(padded, sizeof padded));
+    }
+    uint64_t a, b;
+    std::memcpy(&a, text.data(), 8);
+    std::memcpy(&b, text.data() + 8, 8);
+    size_t n = FirstEquals(a);
+    if (n == 8) n += FirstEquals(b);
+    if (n == kLongest && text[kLongest] != '=') return -1;
+    a &= Mask(n);
+    b &= n > 8 ? Mask(n - 8) : 0;
+    for (size_t at = Slot(a, b, n); slots[at] >= 0; at = (at + 1) % kSlots) {
+      const int k = slots[at];
+      if (lengths[k] == n && words[k][0] == a && words[k][1] == b) return k;
+    }
+    return -1;
+  }
+};
+const KeyTable kKeys;
+
+
 const KeyIndex& Index() {
   static const KeyIndex index;
   return index;
@@ -65,11 +128,25 @@ std::string_view TrimTrailing(std::string_view s) {
   return s;
 }
 
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
+// Equal but for the case of ASCII letters; `lower` is in lower case.
+bool EqualsLower(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+// Equal but for the case of ASCII letters, on both sides.
+bool EqualsLowerBoth(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 // A cursor over one value.
@@ -109,23 +186,23 @@ bool ReadVisibility(Scan& sc, Visibility* v) {
 }
 
 // An optional "<<" text ">>" of a member entry. False when the brackets are broken.
-bool ReadMemberStereotype(Scan& sc, std::optional<std::string>* out) {
+bool ReadMemberStereotype(Scan& sc, std::optional<std::string_view>* out) {
   if (sc.s.substr(sc.i, 2) != "<<") return true;
   size_t close = sc.s.find(">>", sc.i + 2);
   if (close == std::string_view::npos) return false;
   std::string_view inner = sc.s.substr(sc.i + 2, close - sc.i - 2);
   if (inner.find('>') != std::string_view::npos || inner.find('\n') != std::string_view::npos)
     return false;
-  *out = std::string(TrimSpaces(inner));
+  *out = TrimSpaces(inner);
   sc.i = close + 2;
   return true;
 }
 
 // "{" ... "}" at the cursor; false when the closing brace is missing.
-bool ReadBraces(Scan& sc, std::optional<std::string>* out) {
+bool ReadBraces(Scan& sc, std::optional<std::string_view>* out) {
   size_t close = sc.s.find('}', sc.i + 1);
   if (close == std::string_view::npos) return false;
-  *out = std::string(sc.s.substr(sc.i + 1, close - sc.i - 1));
+  *out = sc.s.substr(sc.i + 1, close - sc.i - 1);
   sc.i = close + 1;
   return true;
 }
@@ -146,14 +223,13 @@ void ContinueLine(Scan& sc, const char* continuations) {
   if (next != '\0' && std::strchr(continuations, next) != nullptr) sc.SkipBlanks();
 }
 
-std::optional<bool> ReadFlag(const std::string& value) {
-  std::string v = Lower(value);
-  if (v == "true") return true;
-  if (v == "false") return false;
+std::optional<bool> ReadFlag(std::string_view value) {
+  if (EqualsLower(value, "true")) return true;
+  if (EqualsLower(value, "false")) return false;
   return std::nullopt;
 }
 
-std::optional<int32_t> ReadLength(const std::string& value) {
+std::optional<int32_t> ReadLength(std::string_view value) {
   size_t i = 0;
   bool neg = false;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) neg = value[i++] == '-';
@@ -178,6 +254,7 @@ const char* KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[ke
 
 int MatchKey(std::string_view text) {
   if (text.empty()) return -1;
+  if (int key = kKeys.Find(text); key >= 0) return key;
   uint64_t head = 0;
   std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
   for (const KeyIndex::Entry& e : Index().by_first[static_cast<unsigned char>(text[0])]) {
@@ -186,11 +263,6 @@ int MatchKey(std::string_view text) {
       return e.key;
   }
   return -1;
-}
-
-std::string_view FieldSet::Value(int key) const {
-  const std::string_view* v = Get(key);
-  return v ? *v : std::string_view();
 }
 
 FieldSet& FieldSet::operator=(const FieldSet& other) {
@@ -227,7 +299,7 @@ void FieldSet::Set(int key, std::string_view value) {
   Put(key, std::string_view(own_.data() + at, value.size()), true);
 }
 
-void FieldSet::Put(int key, std::string_view value, bool owned) {
+void FieldSet::PutSlow(int key, std::string_view value, bool owned) {
   const bool table_key = key >= 0 && key < kKeyCount;
   if (!table_key || Present(key)) {
     for (Field& f : fields_) {
@@ -242,24 +314,37 @@ void FieldSet::Put(int key, std::string_view value, bool owned) {
   if (table_key) present_[key >> 6] |= uint64_t{1} << (key & 63);
 }
 
+// Whether a value holds a CR; short values (most of them) are looked through here.
+bool HasCr(std::string_view v) {
+  if (v.size() >= 32) return std::memchr(v.data(), '\r', v.size()) != nullptr;
+  bool cr = false;
+  for (char c : v) cr |= c == '\r';
+  return cr;
+}
+
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();
   // One field per GS at most: the list is made once at its size.
   out->Reserve(CountSeparators(text).gs + 1);
-  size_t i = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
   while (true) {
-    while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == kFS ||
-                               text[i] == kGS || text[i] == kRS || text[i] == ' '))
-      ++i;
-    if (i >= text.size()) return true;
-    int key = MatchKey(text.substr(i));
+    while (p < end && (*p == '\n' || *p == '\r' || *p == kFS || *p == kGS || *p == kRS || *p == ' ')) ++p;
+    if (p >= end) return true;
+    const std::string_view rest(p, static_cast<size_t>(end - p));
+    int key = kKeys.Find(rest);
+    if (key < 0) key = MatchKey(rest);
     if (key < 0) return false;
     // The one character behind the key separates it from the value, whatever it is.
-    i += std::strlen(kKeyNames[key]) + 1;
-    size_t end = i < text.size() ? text.find(kGS, i) : text.size();
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view raw = i < end ? text.substr(i, end - i) : std::string_view();
-    if (raw.find('\r') == std::string_view::npos) {
+    if (static_cast<size_t>(end - p) <= kKeys.lengths[key] + 1u) {
+      out->SetView(key, std::string_view());
+      return true;
+    }
+    p += kKeys.lengths[key] + 1u;
+    const char* gs = static_cast<const char*>(std::memchr(p, kGS, static_cast<size_t>(end - p)));
+    if (gs == nullptr) gs = end;
+    const std::string_view raw = p < gs ? std::string_view(p, static_cast<size_t>(gs - p)) : std::string_view();
+    if (!HasCr(raw)) {
       out->SetView(key, raw);
     } else {
       std::string value;
@@ -269,7 +354,7 @@ bool ReadFields(std::string_view text, FieldSet* out) {
       }
       out->Set(key, value);
     }
-    i = end > i ? end : i;
+    p = gs;
   }
 }
 
@@ -345,6 +430,7 @@ const char* VisibilityWord(Visibility v) {
 
 std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
   std::vector<Attribute> list;
+  list.reserve(4);  // most lists are short: one block for them
   Scan sc{value};
   while (true) {
     sc.SkipBlanks();
@@ -354,19 +440,19 @@ std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
     sc.SkipBlanks();
     if (!ReadMemberStereotype(sc, &a.stereotype)) return std::nullopt;
     sc.SkipBlanks();
-    a.name = std::string(TrimTrailing(sc.TakeUntil(":={}\n")));
+    a.name = TrimTrailing(sc.TakeUntil(":={}\n"));
     if (a.name.empty()) return std::nullopt;
     ContinueLine(sc, ":={");
     if (sc.Peek() == ':') {
       ++sc.i;
       sc.SkipBlanks();
-      a.type = std::string(TrimTrailing(sc.TakeUntil(":={}\n")));
+      a.type = TrimTrailing(sc.TakeUntil(":={}\n"));
       ContinueLine(sc, "={");
     }
     if (sc.Peek() == '=') {
       ++sc.i;
       sc.SkipBlanks();
-      a.initial = std::string(TrimTrailing(sc.TakeUntil("{}\n")));
+      a.initial = TrimTrailing(sc.TakeUntil("{}\n"));
       ContinueLine(sc, "{");
     }
     if (sc.Peek() == '{' && !ReadBraces(sc, &a.properties)) return std::nullopt;
@@ -378,6 +464,7 @@ std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
 
 std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
   std::vector<Parameter> list;
+  list.reserve(4);  // most lists are short: one block for them
   Scan sc{value};
   sc.SkipBlanks();
   if (sc.End()) return list;
@@ -386,10 +473,10 @@ std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
     sc.SkipBlanks();
     if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return std::nullopt;
     Parameter p;
-    std::string first(sc.TakeUntil(kWordStops));
+    std::string_view first = sc.TakeUntil(kWordStops);
     sc.SkipBlanks();
     if (!sc.End() && std::strchr(":=,", sc.Peek()) == nullptr) {
-      std::string second(sc.TakeUntil(kWordStops));
+      std::string_view second = sc.TakeUntil(kWordStops);
       if (first == "in" || first == "out" || first == "inout") p.mode = first;
       p.name = second;
       sc.SkipBlanks();
@@ -400,14 +487,14 @@ std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
       ++sc.i;
       sc.SkipBlanks();
       if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return std::nullopt;
-      p.type = std::string(sc.TakeUntil(kWordStops));
+      p.type = sc.TakeUntil(kWordStops);
       sc.SkipBlanks();
     }
     if (sc.Peek() == '=') {
       ++sc.i;
       sc.SkipBlanks();
       if (sc.End() || sc.Peek() == ',') return std::nullopt;
-      p.default_value = std::string(TrimTrailing(sc.TakeUntil(",\n")));
+      p.default_value = TrimTrailing(sc.TakeUntil(",\n"));
       sc.SkipBlanks();
     }
     list.push_back(std::move(p));
@@ -422,6 +509,7 @@ std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
 
 std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
   std::vector<Operation> list;
+  list.reserve(4);  // most lists are short: one block for them
   Scan sc{value};
   while (true) {
     sc.SkipBlanks();
@@ -433,18 +521,18 @@ std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
     sc.SkipBlanks();
     std::string_view name = sc.TakeUntil("(\n");
     if (sc.Peek() != '(') return std::nullopt;
-    op.name = std::string(TrimTrailing(name));
+    op.name = TrimTrailing(name);
     if (op.name.empty()) return std::nullopt;
     ++sc.i;
     std::string_view params = sc.TakeUntil(")");
     if (sc.End() || params.find('(') != std::string_view::npos) return std::nullopt;
-    op.parameters = std::string(params);
+    op.parameters = params;
     ++sc.i;
     sc.SkipSpaces();
     if (sc.Peek() == ':') {
       ++sc.i;
       sc.SkipSpaces();
-      op.return_type = std::string(TrimTrailing(sc.TakeUntil(":={}\n")));
+      op.return_type = TrimTrailing(sc.TakeUntil(":={}\n"));
       sc.SkipSpaces();
     }
     if (sc.Peek() == '{' && !ReadBraces(sc, &op.properties)) return std::nullopt;
@@ -457,6 +545,7 @@ std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
 Properties ReadProperties(std::string_view value) {
   // Tokens: words, "=" and ",".
   std::vector<std::string_view> tokens;
+  tokens.reserve(16);
   for (size_t i = 0; i < value.size();) {
     char c = value[i];
     if (IsBlank(c)) {
@@ -472,25 +561,26 @@ Properties ReadProperties(std::string_view value) {
   }
   auto is_word = [](std::string_view t) { return t != "=" && t != ","; };
   Properties p;
-  std::vector<std::string> seen;
-  auto apply = [&](std::string key, const std::string& val) {
-    key = Lower(key);
-    for (const auto& s : seen)
-      if (s == key) return;
+  // The first item of a key counts; there are few keys, so a short list of those seen.
+  std::vector<std::string_view> seen;
+  seen.reserve(8);
+  auto apply = [&](std::string_view key, std::string_view val) {
+    for (std::string_view s : seen)
+      if (s.size() == key.size() && EqualsLowerBoth(s, key)) return;
     seen.push_back(key);
-    if (key == "columntype") {
+    if (EqualsLower(key, "columntype")) {
       p.column_type = val;
-    } else if (key == "is_navigable") {
+    } else if (EqualsLower(key, "is_navigable")) {
       p.is_navigable = ReadFlag(val);
-    } else if (key == "length") {
+    } else if (EqualsLower(key, "length")) {
       p.length = ReadLength(val);
-    } else if (key == "nullsok") {
+    } else if (EqualsLower(key, "nullsok")) {
       p.nulls_ok = ReadFlag(val);
-    } else if (key == "persistence") {
-      p.persistent = Lower(val) == "persistent";
-    } else if (key == "primarykey") {
+    } else if (EqualsLower(key, "persistence")) {
+      p.persistent = EqualsLower(val, "persistent");
+    } else if (EqualsLower(key, "primarykey")) {
       p.primary_key = ReadFlag(val);
-    } else if (key == "unique") {
+    } else if (EqualsLower(key, "unique")) {
       p.unique = ReadFlag(val);
     }
   };
@@ -508,7 +598,7 @@ Properties ReadProperties(std::string_view value) {
       i = skip_item(i);
       continue;
     }
-    std::string key(tokens[i++]);
+    std::string_view key = tokens[i++];
     if (i == n || tokens[i] == ",") {
       apply(key, "true");
       continue;
@@ -519,7 +609,7 @@ Properties ReadProperties(std::string_view value) {
       i = skip_item(i);
       continue;
     }
-    std::string val(tokens[i++]);
+    std::string_view val = tokens[i++];
     if (i < n && tokens[i] != ",") {
       i = skip_item(i);
       continue;
@@ -544,10 +634,10 @@ std::optional<Qualifier> ReadQualifier(std::string_view value) {
   if (value.empty() || value.front() == ':') return std::nullopt;
   Qualifier q;
   size_t colon = value.find(':');
-  q.name = std::string(TrimSpaces(value.substr(0, colon)));
+  q.name = TrimSpaces(value.substr(0, colon));
   if (colon != std::string_view::npos) {
     std::string_view type = TrimSpaces(value.substr(colon + 1));
-    if (!type.empty()) q.type = std::string(type);
+    if (!type.empty()) q.type = type;
   }
   return q;
 }

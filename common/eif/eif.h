@@ -66,7 +66,10 @@ class FieldSet {
   }
   bool Has(int key) const { return Get(key) != nullptr; }
   /// The value, or "" when absent.
-  std::string_view Value(int key) const;
+  std::string_view Value(int key) const {
+    const std::string_view* v = Get(key);
+    return v ? *v : std::string_view();
+  }
   /// Stores a copy of `value`, replacing an earlier one of the same key.
   void Set(int key, std::string_view value);
   /// Stores `value` itself, replacing an earlier one of the same key: the text it views must
@@ -90,7 +93,15 @@ class FieldSet {
     int key;
     bool owned;  // the value lies in own_
   };
-  void Put(int key, std::string_view value, bool owned);
+  void Put(int key, std::string_view value, bool owned) {
+    if (key >= 0 && key < kKeyCount && !Present(key)) {
+      fields_.push_back(Field{value, key, owned});
+      present_[key >> 6] |= uint64_t{1} << (key & 63);
+      return;
+    }
+    PutSlow(key, value, owned);
+  }
+  void PutSlow(int key, std::string_view value, bool owned);
   bool Present(int key) const { return (present_[key >> 6] >> (key & 63)) & 1; }
 
   std::pmr::vector<Field> fields_;
@@ -126,6 +137,7 @@ struct Split {
 Split SplitText(std::string_view text);
 
 // ---- Value languages ----
+// What the readers below give back views the value they read, which must outlive it.
 
 /// "<<" name ">>": the name (a view into `value`); none for values of four characters or fewer
 /// or without the brackets.
@@ -137,36 +149,36 @@ const char* VisibilityWord(Visibility v);
 
 struct Attribute {
   Visibility visibility = Visibility::kImplementation;
-  std::optional<std::string> stereotype;
-  std::string name;
-  std::optional<std::string> type;
-  std::optional<std::string> initial;
-  std::optional<std::string> properties;  // the text between the braces
+  std::optional<std::string_view> stereotype;
+  std::string_view name;
+  std::optional<std::string_view> type;
+  std::optional<std::string_view> initial;
+  std::optional<std::string_view> properties;  // the text between the braces
 };
 /// The entries of an attribute list; none when any entry breaks the rules.
 std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value);
 
 struct Parameter {
-  std::string mode;  // "in", "out", "inout" or ""
-  std::string name;
-  std::optional<std::string> type;
-  std::optional<std::string> default_value;
+  std::string_view mode;  // "in", "out", "inout" or ""
+  std::string_view name;
+  std::optional<std::string_view> type;
+  std::optional<std::string_view> default_value;
 };
 /// The entries of a parameter list; none when the list breaks the rules. A blank list is empty.
 std::optional<std::vector<Parameter>> ReadParameters(std::string_view value);
 
 struct Operation {
   Visibility visibility = Visibility::kImplementation;
-  std::optional<std::string> stereotype;
-  std::string name;
-  std::string parameters;  // the text between the parentheses
-  std::optional<std::string> return_type;
-  std::optional<std::string> properties;
+  std::optional<std::string_view> stereotype;
+  std::string_view name;
+  std::string_view parameters;  // the text between the parentheses
+  std::optional<std::string_view> return_type;
+  std::optional<std::string_view> properties;
 };
 std::optional<std::vector<Operation>> ReadOperations(std::string_view value);
 
 struct Properties {
-  std::optional<std::string> column_type;
+  std::optional<std::string_view> column_type;
   std::optional<bool> is_navigable;
   std::optional<int32_t> length;
   std::optional<bool> nulls_ok;
@@ -182,8 +194,8 @@ enum class Multiplicity { kNone, kZeroOne, kMany, kOne, kOneMany };
 Multiplicity ReadMultiplicity(std::string_view value);
 
 struct Qualifier {
-  std::string name;
-  std::optional<std::string> type;
+  std::string_view name;
+  std::optional<std::string_view> type;
 };
 std::optional<Qualifier> ReadQualifier(std::string_view value);
 

@@ -103,9 +103,10 @@ int32_t TDataDictionary::FindName(int32_t isn) const {
   return it == name_by_isn_.end() ? 0 : it->second;
 }
 
-std::string TDataDictionary::GetNameByISN(int32_t isn) const {
+const std::string& TDataDictionary::GetNameByISN(int32_t isn) const {
+  static const std::string kNone;
   int32_t i = FindName(isn);
-  return i == 0 ? std::string() : names_[i].Name;
+  return i == 0 ? kNone : names_[i].Name;
 }
 
 std::string TDataDictionary::DumpNamesText() const {

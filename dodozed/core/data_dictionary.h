@@ -82,7 +82,7 @@ class TDataDictionary {
   void AddDefRef(const DefRefRecord& record);
 
   /// Text of the first name with this ISN; empty when there is none.
-  std::string GetNameByISN(int32_t isn) const;
+  const std::string& GetNameByISN(int32_t isn) const;
   /// Position of the first name with this ISN, or 0.
   int32_t FindName(int32_t isn) const;
 

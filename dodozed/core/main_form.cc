@@ -21,7 +21,7 @@ namespace {
 void AppendDecimal(std::string* out, uint32_t value) {
   char digits[10];
   auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out->append(digits, r.ptr);
+  out->append(digits, static_cast<size_t>(r.ptr - digits));
 }
 
 }  // namespace
