@@ -6,8 +6,10 @@
 //
 // The windows are shown the way their programs show them: the libraries' dialogs through the
 // libraries' exports, the exporter's windows by the exporter's own window code linked into this
-// program (so that their fonts can be measured here). A watcher thread finds each window,
-// checks it and closes it, while the test thread sits in the window's message loop.
+// program (so that their fonts can be measured here), the voice recorder's chooser by
+// sndserv.exe itself, poked over DDE by the test's client. A watcher thread finds each window,
+// checks it and closes it, while the test thread sits in the window's message loop (or, while
+// it waits for another program, dispatches its messages as a message loop would).
 //
 // A new dialog is one more entry in Programs().
 #include <windows.h>
@@ -388,6 +390,88 @@ Program ImportProgress() {
   return p;
 }
 
+// Waits until `handle` is signalled (at most `ms`) while dispatching this thread's messages.
+// The libraries keep windows of theirs on the thread that called them (dbclimp's forms stay,
+// hidden); a thread with windows that stops dispatching holds up every program that sends to
+// all top-level windows, as a DDE client does when it looks for its server.
+bool WaitDispatching(HANDLE handle, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= ms) return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, ms - spent, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_OBJECT_0 + 1) return false;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+}
+
+// Runs a program and waits until it ends (at most `ms`); false when it did not start or end.
+bool RunProgram(std::string command, DWORD ms) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  bool ended = WaitDispatching(pi.hProcess, ms);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ended;
+}
+
+// The voice recorder shows one window: the sound format chooser (the system's), which comes
+// up when the host pokes DdeFormat. sndserv.exe runs as installed; the test's DDE client
+// (GEOMETRY_DDE_CLIENT, set by run.sh) plays the host.
+Program SoundRecorder() {
+  static PROCESS_INFORMATION server = {};
+  static std::string client;
+  Program p;
+  p.name = "sndserv";
+  p.run = [] {
+    char buf[MAX_PATH] = "";
+    GetEnvironmentVariableA("GEOMETRY_DDE_CLIENT", buf, sizeof buf);
+    client = std::string("\"") + buf + "\"";
+    std::string command = "\"" + g_dist + "sndserv.exe\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!buf[0] || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &server)) {
+      std::printf("FAILED sndserv: cannot start %s with the client \"%s\"\n", command.c_str(), buf);
+      ++g_failures;
+      server.dwProcessId = static_cast<DWORD>(-1);
+      return;
+    }
+    if (!RunProgram(client + " poke DdeFormat x", 120000)) {
+      std::printf("FAILED sndserv: the DdeFormat poke did not end\n");
+      ++g_failures;
+    }
+    // Until the watcher has closed the chooser and the program.
+    if (!WaitDispatching(server.hProcess, 180000)) {
+      std::printf("FAILED sndserv: the program did not end after DdeClose\n");
+      ++g_failures;
+      TerminateProcess(server.hProcess, 1);
+    }
+    CloseHandle(server.hThread);
+    CloseHandle(server.hProcess);
+  };
+  geometry::Rules chooser;
+  chooser.system_dialog = true;
+  chooser.centred = true;
+  p.windows = {{"sndserv-format-chooser",
+                []() -> HWND {
+                  while (server.dwProcessId == 0) Sleep(10);
+                  if (server.dwProcessId == static_cast<DWORD>(-1)) return nullptr;
+                  return WaitTop([](HWND w) { return ClassOf(w) == "#32770"; }, true, server.dwProcessId);
+                },
+                Cancel, chooser}};
+  p.finish = [] {
+    if (server.dwProcessId != static_cast<DWORD>(-1)) RunProgram(client + " poke DdeClose x", 120000);
+  };
+  return p;
+}
+
 std::vector<Program> Programs() {
   std::vector<Program> all;
   all.push_back(Exporter());
@@ -474,6 +558,7 @@ std::vector<Program> Programs() {
       [] { return WaitCaption("TALVO Modeler"); }, form));
   all.push_back(DatabaseImport());
   all.push_back(ImportProgress());
+  all.push_back(SoundRecorder());
   return all;
 }
 

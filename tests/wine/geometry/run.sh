@@ -20,6 +20,7 @@ name=$(basename "$program")
 desktop_key="HKCU\\Software\\Wine\\AppDefaults\\$name\\Explorer"
 cleanup() {
   "$wine" reg delete "HKCU\\Software\\Wine\\AppDefaults\\$name" /f >/dev/null 2>&1 || true
+  "$wine" reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,6 +35,12 @@ cp "$program" "$work/"
 printf '[Debug]\r\nTab Enabled=1\r\n' >"$work/${name%.exe}.ini"
 rm -rf "$out"
 mkdir -p "$out"
+# The voice recorder's chooser comes up when the test's DDE client pokes it. It needs the
+# system's codecs, not a sound device: Wine's sound driver is switched off for the run, so that
+# the run does not depend on whatever sound system the machine or an earlier test left.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1
+export GEOMETRY_DDE_CLIENT
+GEOMETRY_DDE_CLIENT=$(winpath "$win/bin/sndserv_dde_client.exe")
 status=0
 timeout 900 "$wine" "$work/$name" "$(winpath "$out")" "$(winpath "$win/dist")" \
   "$(winpath "$src/dodozed/samples/nordwind.capture")" "$@" 2>/dev/null | tr -d '\r' || status=$?
