@@ -16,6 +16,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -427,6 +428,9 @@ bool RunProgram(std::string command, DWORD ms) {
 // (GEOMETRY_DDE_CLIENT, set by run.sh) plays the host.
 Program SoundRecorder() {
   static PROCESS_INFORMATION server = {};
+  // The recorder's process id for the watcher thread: 0 until it is known, -1 when it did not
+  // start.
+  static std::atomic<DWORD> server_id{0};
   static std::string client;
   Program p;
   p.name = "sndserv";
@@ -440,9 +444,10 @@ Program SoundRecorder() {
     if (!buf[0] || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &server)) {
       std::printf("FAILED sndserv: cannot start %s with the client \"%s\"\n", command.c_str(), buf);
       ++g_failures;
-      server.dwProcessId = static_cast<DWORD>(-1);
+      server_id = static_cast<DWORD>(-1);
       return;
     }
+    server_id = server.dwProcessId;
     if (!RunProgram(client + " poke DdeFormat x", 120000)) {
       std::printf("FAILED sndserv: the DdeFormat poke did not end\n");
       ++g_failures;
@@ -461,13 +466,14 @@ Program SoundRecorder() {
   chooser.centred = true;
   p.windows = {{"sndserv-format-chooser",
                 []() -> HWND {
-                  while (server.dwProcessId == 0) Sleep(10);
-                  if (server.dwProcessId == static_cast<DWORD>(-1)) return nullptr;
-                  return WaitTop([](HWND w) { return ClassOf(w) == "#32770"; }, true, server.dwProcessId);
+                  DWORD id;
+                  while ((id = server_id) == 0) Sleep(10);
+                  if (id == static_cast<DWORD>(-1)) return nullptr;
+                  return WaitTop([](HWND w) { return ClassOf(w) == "#32770"; }, true, id);
                 },
                 Cancel, chooser}};
   p.finish = [] {
-    if (server.dwProcessId != static_cast<DWORD>(-1)) RunProgram(client + " poke DdeClose x", 120000);
+    if (server_id != static_cast<DWORD>(-1)) RunProgram(client + " poke DdeClose x", 120000);
   };
   return p;
 }
