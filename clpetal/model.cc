@@ -42,26 +42,6 @@ int64_t ToInt(std::string_view text) {
   return neg ? -v : v;
 }
 
-int Model::Target(int object, int key) const {
-  if (key == FROM_BOX_ID) return objects[object].from;
-  if (key == DESTINATION_BOX_ID) return objects[object].to;
-  return Lookup(object, key);
-}
-
-int Model::Lookup(int object, int key) const {
-  const std::string_view* id = objects[object].fields.Get(key);
-  if (id == nullptr || id->empty()) return -1;
-  // Only a number in the renumbering's own writing (no sign but a minus, no leading zeros, no
-  // spaces) can name an object.
-  int64_t n = 0;
-  auto [end, err] = std::from_chars(id->data(), id->data() + id->size(), n);
-  if (err != std::errc() || end != id->data() + id->size()) return -1;
-  char digits[24];
-  auto written = std::to_chars(digits, digits + sizeof digits, n);
-  if (std::string_view(digits, static_cast<size_t>(written.ptr - digits)) != *id) return -1;
-  return by_symbol.Find(n);
-}
-
 void SymbolIndex::Reserve(size_t objects) {
   size_t n = 16;
   while (n < 2 * objects) n *= 2;
@@ -348,8 +328,8 @@ class Builder {
         if (key == DESTINATION_BOX_ID) ends[i].second = id;
       }
     }
-    // The fields no longer change: what the ends of a connection name is looked up once (the
-    // numbers just written are what Lookup would read back).
+    // The fields no longer change: what the ends of a connection name is looked up once, by
+    // the numbers just written.
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
       o.from = ends[i].first == kNoId ? -1 : m_.by_symbol.Find(ends[i].first);

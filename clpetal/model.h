@@ -101,11 +101,13 @@ struct Model {
   std::vector<Relation> relations;
   SymbolIndex by_symbol;  // renumbered SYMBOLID -> first object
 
-  /// The object that a field of `object` names by its SYMBOLID (written as the renumbering
-  /// writes it), or -1. The ends of a connection are looked up once, when the model is built.
-  int Target(int object, int key) const;
-  /// The same, looked up in the fields as they are now.
-  int Lookup(int object, int key) const;
+  /// The object that FROM_BOX_ID or DESTINATION_BOX_ID of `object` names by its SYMBOLID, or
+  /// -1: looked up once, when the model is built.
+  int Target(int object, int key) const {
+    if (key == eif::FROM_BOX_ID) return objects[object].from;
+    if (key == eif::DESTINATION_BOX_ID) return objects[object].to;
+    return -1;
+  }
   bool IsKind(int object, Kind kind) const {
     return object >= 0 && objects[object].kind == kind;
   }
@@ -118,12 +120,12 @@ struct Model {
 
 enum class BuildResult { kNothing, kReady, kPackageMissing, kClassNotInTable, kCycle };
 
-/// Builds the model from the stored records, which must outlive it (its fields view their
-/// texts). `bad_eif` is called once per header or object whose fields break off at a text
-/// that is no key.
 /// Models of this much text or more are read by two threads.
 constexpr size_t kBytesForTwoThreads = size_t{1} << 20;
 
+/// Builds the model from the stored records, which must outlive it (its fields view their
+/// texts). `bad_eif` is called once per header or object whose fields break off at a text
+/// that is no key.
 BuildResult BuildModel(const std::vector<Record>& records, Model* model,
                        const std::function<void()>& bad_eif,
                        size_t bytes_for_two_threads = kBytesForTwoThreads);

@@ -13,34 +13,6 @@ namespace talvo::clpetal {
 
 using namespace eif;
 
-std::string ToCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
-std::string MultiLine(const std::string& text) {
-  std::string out = "\n|";
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '\n') out.push_back('|');
-  }
-  return out;
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 namespace {
 
 int LineCount(std::string_view text) {
@@ -224,7 +196,6 @@ class Output {
       behind_ = std::make_unique<WriteBehind>(file_);
     }
   }
-  bool to_file() const { return file_ != nullptr; }
   /// Text that may hold line breaks.
   void append(std::string_view s) {
     if (!file_) return Raw(s);

@@ -26,12 +26,4 @@ std::string WriteModelText(Model& model, const Template& tpl, Counters& counters
 /// view numbers in the model's objects. The first failed piece ends the writing; its status.
 Status WriteModelFile(Model& model, const Template& tpl, Counters& counters, FileWriter& file);
 
-/// Text written in text mode: every LF becomes CR LF.
-std::string ToCrLf(const std::string& text);
-
-/// LF and "|", then the text with "|" behind every LF.
-std::string MultiLine(const std::string& text);
-/// A backslash before every double quote and backslash.
-std::string Escaped(const std::string& text);
-
 }  // namespace talvo::clpetal

@@ -30,22 +30,10 @@ const char* const kKeyNames[kKeyCount] = {
 // Keys grouped by their first letter, each group in table order, so that matching a field
 // tests only the keys that can begin it.
 struct KeyIndex {
-  // A key with its first eight characters as one word (zeros behind a shorter key) and the
-  // mask of the characters it has there.
-  struct Entry {
-    int key;
-    size_t length;
-    uint64_t head, mask;
-  };
-  std::vector<Entry> by_first[256];
+  std::vector<int> by_first[256];
   KeyIndex() {
-    for (int k = 0; k < kKeyCount; ++k) {
-      Entry e{k, std::strlen(kKeyNames[k]), 0, 0};
-      const size_t n = std::min<size_t>(e.length, 8);
-      std::memcpy(&e.head, kKeyNames[k], n);
-      std::memset(&e.mask, 0xFF, n);
-      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(e);
-    }
+    for (int k = 0; k < kKeyCount; ++k)
+      by_first[static_cast<unsigned char>(kKeyNames[k][0])].push_back(k);
   }
 };
 // The keys by their whole text. A field's key is mostly followed by "=", which no key holds:
@@ -110,10 +98,19 @@ struct KeyTable {
 };
 const KeyTable kKeys;
 
-
 const KeyIndex& Index() {
   static const KeyIndex index;
   return index;
+}
+
+// The first table key that a text (not empty) begins with, trying the keys in table order: for
+// a key not followed by "=", or one that an earlier key is a prefix of.
+int MatchKeyInOrder(std::string_view text) {
+  for (int k : Index().by_first[static_cast<unsigned char>(text[0])]) {
+    if (text.size() >= kKeys.lengths[k] && std::memcmp(text.data(), kKeyNames[k], kKeys.lengths[k]) == 0)
+      return k;
+  }
+  return -1;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -126,6 +123,14 @@ std::string_view TrimSpaces(std::string_view s) {
 std::string_view TrimTrailing(std::string_view s) {
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// Whether a value holds a CR; short values (most of them) are looked through here.
+bool HasCr(std::string_view v) {
+  if (v.size() >= 32) return std::memchr(v.data(), '\r', v.size()) != nullptr;
+  bool cr = false;
+  for (char c : v) cr |= c == '\r';
+  return cr;
 }
 
 // Equal but for the case of ASCII letters; `lower` is in lower case.
@@ -265,14 +270,7 @@ const char* KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[ke
 int MatchKey(std::string_view text) {
   if (text.empty()) return -1;
   if (int key = kKeys.Find(text); key >= 0) return key;
-  uint64_t head = 0;
-  std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
-  for (const KeyIndex::Entry& e : Index().by_first[static_cast<unsigned char>(text[0])]) {
-    if ((head & e.mask) != e.head || text.size() < e.length) continue;
-    if (e.length <= 8 || std::memcmp(text.data() + 8, kKeyNames[e.key] + 8, e.length - 8) == 0)
-      return e.key;
-  }
-  return -1;
+  return MatchKeyInOrder(text);
 }
 
 FieldSet& FieldSet::operator=(const FieldSet& other) {
@@ -324,14 +322,6 @@ void FieldSet::PutSlow(int key, std::string_view value, bool owned) {
   if (table_key) present_[key >> 6] |= uint64_t{1} << (key & 63);
 }
 
-// Whether a value holds a CR; short values (most of them) are looked through here.
-bool HasCr(std::string_view v) {
-  if (v.size() >= 32) return std::memchr(v.data(), '\r', v.size()) != nullptr;
-  bool cr = false;
-  for (char c : v) cr |= c == '\r';
-  return cr;
-}
-
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();
   // One field per GS at most: the list is made once at its size.
@@ -343,7 +333,7 @@ bool ReadFields(std::string_view text, FieldSet* out) {
     if (p >= end) return true;
     const std::string_view rest(p, static_cast<size_t>(end - p));
     int key = kKeys.Find(rest);
-    if (key < 0) key = MatchKey(rest);
+    if (key < 0) key = MatchKeyInOrder(rest);
     if (key < 0) return false;
     // The one character behind the key separates it from the value, whatever it is.
     if (static_cast<size_t>(end - p) <= kKeys.lengths[key] + 1u) {
