@@ -4,6 +4,8 @@
 #include "clpetal/checker.h"
 #include "clpetal/exporter.h"
 #include "clpetal/generator.h"
+#include "clpetal/index.h"
+#include "clpetal/model.h"
 #include "clpetal/template.h"
 #include "common/text.h"
 
@@ -704,6 +706,61 @@ TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
     Model model;
     EXPECT_EQ(BuildModel(no_tables, &model, [] {}, bytes_for_two_threads), BuildResult::kClassNotInTable);
   }
+}
+
+TEST(Model, RenumberedNumbersReadAsTheirTexts) {
+  // Numbers beyond what the reader takes whole, negative, blank, not numbers, and absent.
+  const std::vector<std::string> texts = {
+      EifText({{"NAME", "M"}}, {}), EifText({{"NAME", "M"}}, {Cla("A")}),
+      EifText({{"NAME", "D"}},
+              {Class(1, "A", "M"),
+               {{"TYPE", "NOTE"}, {"SYMBOLID", "99999999999999"}},
+               {{"TYPE", "NOTE"}, {"SYMBOLID", "10995116277759"}},  // renumbered: read short
+               Line("BRANCH", -7, 1, 2, {{"FROM_BOX_ID", "1099511627776"}}),
+               {{"TYPE", "BRANCH"}, {"SYMBOLID", " 12 "}, {"FROM_BOX_ID", "x1"},
+                {"DESTINATION_BOX_ID", "-1099511627800"}},
+               {{"TYPE", "NOTE"}}})};
+  std::vector<Record> records = {{0, kPackageRecord, texts[0]},
+                                 {0, kClaTableRecord, texts[1]},
+                                 {1, kClassDiagramRecord, texts[2]}};
+  for (size_t bytes_for_two_threads : {size_t{0}, SIZE_MAX}) {
+    Model model;
+    ASSERT_EQ(BuildModel(records, &model, [] {}, bytes_for_two_threads), BuildResult::kReady);
+    ASSERT_EQ(model.objects.size(), 7u);
+    for (int o = 0; o < 7; ++o)
+      for (int key : {eif::SYMBOLID, eif::FROM_BOX_ID, eif::DESTINATION_BOX_ID})
+        EXPECT_EQ(model.Int(o, key), model.FieldInt(o, key)) << o << " " << eif::KeyName(key);
+    EXPECT_EQ(model.Int(4, eif::SYMBOLID), 2 * 32800 - 7);
+  }
+}
+
+TEST(Indexes, GroupsAndListsKeepTheOrderOfArrival) {
+  GroupIndex<int64_t, IdHash> ids;
+  // Keys that differ only in high bits; the table grows many times on the way.
+  for (int64_t k = 0; k < 5000; ++k) ASSERT_EQ(ids.Add(k << 32), k);
+  for (int64_t k = 4999; k >= 0; --k) ASSERT_EQ(ids.Add(k << 32), k);
+  EXPECT_EQ(ids.Find(int64_t{17} << 32), 17);
+  EXPECT_EQ(ids.Find(17), -1);
+  EXPECT_EQ(ids.size(), 5000u);
+
+  GroupIndex<std::string_view, TextHash> names;
+  EXPECT_EQ(names.Find("a"), -1);  // nothing added yet
+  std::vector<int> groups;
+  for (std::string_view name : {"b", "a", "b", "", "a"}) groups.push_back(names.Add(name));
+  EXPECT_EQ(groups, (std::vector<int>{0, 1, 0, 2, 1}));
+  EXPECT_EQ(names.Find(""), 2);
+  EXPECT_EQ(names.Find("c"), -1);
+
+  DenseLists lists;
+  for (auto [key, value] : std::vector<std::pair<int, int>>{{2, 10}, {0, 11}, {2, 12}, {5, 13}, {-1, 14}})
+    lists.Add(key, value);
+  lists.Build(3);
+  auto list = [&](int key) { return std::vector<int>(lists.Of(key).begin(), lists.Of(key).end()); };
+  EXPECT_EQ(list(2), (std::vector<int>{10, 12}));
+  EXPECT_EQ(list(0), (std::vector<int>{11}));
+  EXPECT_TRUE(lists.Of(1).empty());
+  EXPECT_TRUE(lists.Of(5).empty());  // beyond the keys built
+  EXPECT_TRUE(lists.Of(-1).empty());
 }
 
 TEST(Checker, FindsBrokenFiles) {

@@ -77,7 +77,7 @@ int SymbolIndex::Find(int64_t id) const {
   }
 }
 
-int64_t Model::Int(int object, int key) const {
+int64_t Model::FieldInt(int object, int key) const {
   const std::string_view* v = objects[object].fields.Get(key);
   return v ? ToInt(*v) : 0;
 }
@@ -86,7 +86,8 @@ std::string Model::QualifiedName(int object) const {
   const Object& o = objects[object];
   const std::string_view* name = o.fields.Get(NAME);
   if (name == nullptr) return Unnamed(Int(object, SYMBOLID));
-  std::string q = paths[o.kind == Kind::kClass && o.class_path >= 0 ? o.class_path : o.fields.record];
+  const bool in_table = kinds[object] == Kind::kClass && o.class_path >= 0;
+  std::string q(paths[in_table ? o.class_path : o.fields.record]);
   q += *name;
   return q;
 }
@@ -99,7 +100,7 @@ struct NameInPackage {
   bool operator==(const NameInPackage& o) const { return name == o.name && package == o.package; }
 };
 struct NameInPackageHash {
-  size_t operator()(const NameInPackage& k) const {
+  uint64_t operator()(const NameInPackage& k) const {
     size_t h = std::hash<std::string_view>()(k.name);
     return h ^ (std::hash<std::string_view>()(k.package) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
   }
@@ -118,18 +119,23 @@ class Builder {
     int end = Walk(0, -1, 0);
     m_.nodes.resize(end);
     ReadRecords(end);
-    // Renumbering changes only the numbers of objects and of connection ends, which the paths
-    // and resolving the classes and packages never read: a large model does both at once.
+    // Each of these writes what none of the others reads (the ends of connections, the paths,
+    // the canonical packages, the canonical classes): a large model resolves its classes on a
+    // thread of their own.
     BuildResult resolved = BuildResult::kReady;
-    auto resolve = [&] {
-      ComputePaths();
-      resolved = ResolveClasses();
-      if (resolved == BuildResult::kReady) ResolvePackages();
-    };
-    Together(two_threads_, resolve, [&] { Renumber(); }, [&] {
-      Renumber();
-      resolve();
-    });
+    Together(
+        two_threads_, [&] { resolved = ResolveClasses(); },
+        [&] {
+          Renumber();
+          ComputePaths();
+          ResolvePackages();
+        },
+        [&] {
+          Renumber();
+          ComputePaths();
+          resolved = ResolveClasses();
+          if (resolved == BuildResult::kReady) ResolvePackages();
+        });
     if (resolved != BuildResult::kReady) return resolved;
     CollectRelations();
     if (HasCycle()) return BuildResult::kCycle;
@@ -139,6 +145,15 @@ class Builder {
  private:
   int Level(int r) const { return records_[r].level; }
   int KindAt(int r) const { return records_[r].kind; }
+
+  // A record cut into its header and objects; the objects' views lie in the list of its half.
+  struct RecordSplit {
+    bool has_header = false;
+    int half = 0;  // the list that holds the views of its objects
+    std::string_view header;
+    size_t first = 0, count = 0;
+  };
+  using Views = std::pmr::vector<std::string_view>;
 
   // Reads the headers and objects of the walked records 0 .. end-1 (the walk takes every record
   // up to the first one it leaves), in their order. A large model is read by two threads: each
@@ -154,45 +169,85 @@ class Builder {
       size_t seen = 0;
       for (mid = 0; mid < end && seen < bytes / 2; ++mid) seen += records_[mid].text.size();
     }
-    // First each half is cut into objects.
-    std::vector<Split> splits(end);
-    auto split = [&](int from, int to) {
-      for (int r = from; r < to; ++r) splits[r] = SplitText(records_[r].text);
-    };
-    Together(mid < end, [&] { split(mid, end); }, [&] { split(0, mid); }, [&] { split(0, end); });
-    size_t objects = 0;
-    for (const Split& s : splits) objects += s.objects.size();
-    // Every field ends in a GS: their counts bound the room the fields' lists take. The first
-    // block also holds the renumbered values.
-    auto room = [&](int from, int to) {
-      size_t fields = 0, lists = 0;
+    // First each half is cut into objects. An object follows every RS, or the header: the
+    // separators bound the room that the views of the objects take, and the fields' lists.
+    std::vector<RecordSplit, LargeAllocator<RecordSplit>> splits(end);
+    Views views[2] = {Views(LargePageResource()), Views(LargePageResource())};
+    size_t fields[2] = {0, 0};
+    auto split = [&](int half, int from, int to) {
+      std::vector<Separators> counts(to - from);
+      size_t objects = 0;
       for (int r = from; r < to; ++r) {
-        fields += CountSeparators(records_[r].text).gs;
-        lists += splits[r].objects.size() + 1;
+        counts[r - from] = CountSeparators(records_[r].text);
+        objects += counts[r - from].rs + 1;
+        fields[half] += counts[r - from].gs;
       }
-      return FieldSet::RoomFor(fields + lists) + 4096;
+      Views& list = views[half];
+      list.reserve(objects);
+      for (int r = from; r < to; ++r) {
+        RecordSplit& s = splits[r];
+        s.half = half;
+        s.first = list.size();
+        s.has_header = SplitText(records_[r].text, &s.header,
+                                 [&](std::string_view object) { list.push_back(object); });
+        s.count = list.size() - s.first;
+        fields[half] += s.count + 1;
+      }
     };
-    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(room(0, mid) + objects * 32,
-                                                                      LargePageResource());
+    Together(mid < end, [&] { split(1, mid, end); }, [&] { split(0, 0, mid); },
+             [&] { split(0, 0, end); });
+    size_t objects = views[0].size() + views[1].size();
+    // Every field ends in a GS: the counts bound the room the fields' lists take. Each block
+    // also holds the renumbered values of its half.
+    m_.memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
+        FieldSet::RoomFor(fields[0]) + 4096 + views[0].size() * 32, LargePageResource());
     if (mid < end)
-      m_.more_memory = std::make_unique<std::pmr::monotonic_buffer_resource>(room(mid, end), LargePageResource());
+      m_.more_memory = std::make_unique<std::pmr::monotonic_buffer_resource>(
+          FieldSet::RoomFor(fields[1]) + 4096 + views[1].size() * 32, LargePageResource());
     std::pmr::memory_resource* const first = m_.memory.get();
     std::pmr::memory_resource* const second = mid < end ? m_.more_memory.get() : first;
+    ids_.assign(objects, Ids());
     m_.headers.clear();
     m_.headers.reserve(end);
     m_.objects.reserve(objects);
     for (int r = 0; r < end; ++r) {
       std::pmr::memory_resource* memory = r < mid ? first : second;
       m_.headers.emplace_back(memory);
-      if (splits[r].has_header && !splits[r].objects.empty()) {
+      if (splits[r].has_header && splits[r].count > 0) {
         m_.nodes[r].first_object = static_cast<int>(m_.objects.size());
-        for (size_t i = 0; i < splits[r].objects.size(); ++i) m_.objects.emplace_back(memory);
+        for (size_t i = 0; i < splits[r].count; ++i) m_.objects.emplace_back(memory);
         m_.nodes[r].end_object = static_cast<int>(m_.objects.size());
       }
     }
     size_t bad = 0, bad_second = 0;
-    Together(mid < end, [&] { bad_second = ReadRange(splits, mid, end); },
-             [&] { bad = ReadRange(splits, 0, mid); }, [&] { bad = ReadRange(splits, 0, end); });
+    m_.kinds.assign(objects, Kind::kOther);
+    m_.numbers.assign(objects, Model::Numbers());
+    // The class table's entries, as each half finds them.
+    auto read = [&](int from, int to, std::vector<int>* entries) {
+      size_t bad_lists = 0;
+      for (int r = from; r < to; ++r) {
+        const RecordSplit& split = splits[r];
+        if (!split.has_header) continue;
+        if (!ReadFields(split.header, &m_.headers[r])) ++bad_lists;
+        m_.headers[r].record = r;
+        std::pmr::memory_resource* memory = r < mid ? first : second;
+        int o = m_.nodes[r].first_object;
+        for (size_t i = split.first; i < split.first + split.count; ++i, ++o) {
+          Object& object = m_.objects[o];
+          if (!ReadFields(views[split.half][i], &object.fields)) ++bad_lists;
+          object.fields.record = r;
+          m_.kinds[o] = KindOf(object.fields.Get(TYPE));
+          const std::string_view* table = object.fields.Get(OBJECT);
+          if (table != nullptr && *table == "CLASS" && object.fields.Has(NAME))
+            entries->push_back(o);
+          RenumberObject(object.fields, r, memory, &ids_[o], &m_.numbers[o]);
+        }
+      }
+      return bad_lists;
+    };
+    Together(mid < end, [&] { bad_second = read(mid, end, &table_entries_[1]); },
+             [&] { bad = read(0, mid, &table_entries_[0]); },
+             [&] { bad = read(0, end, &table_entries_[0]); });
     for (size_t i = 0; i < bad + bad_second; ++i) bad_eif_();
   }
 
@@ -225,26 +280,6 @@ class Builder {
     }
     other.join();
     if (failed_second) std::rethrow_exception(failed_second);
-  }
-
-  // Reads the records from .. to-1 into their headers and objects; the number of field lists
-  // that break off at a text that is no key.
-  size_t ReadRange(const std::vector<Split>& splits, int from, int to) {
-    size_t bad = 0;
-    for (int r = from; r < to; ++r) {
-      const Split& split = splits[r];
-      if (!split.has_header) continue;
-      if (!ReadFields(split.header, &m_.headers[r])) ++bad;
-      m_.headers[r].record = r;
-      int o = m_.nodes[r].first_object;
-      for (std::string_view text : split.objects) {
-        Object& object = m_.objects[o++];
-        if (!ReadFields(text, &object.fields)) ++bad;
-        object.fields.record = r;
-        object.kind = KindOf(object.fields.Get(TYPE));
-      }
-    }
-    return bad;
   }
 
   int Walk(int s, int parent, int depth) {
@@ -284,56 +319,85 @@ class Builder {
     return pos;
   }
 
+  // The package path of every node, one after the other in one block: a package's path is its
+  // parent's, its name and "::".
   void ComputePaths() {
-    m_.paths.assign(m_.nodes.size(), std::string());
-    for (size_t i = 0; i < m_.nodes.size(); ++i) {
+    static constexpr std::string_view kRoot = "Logical View::";
+    const size_t n = m_.nodes.size();
+    std::vector<size_t, LargeAllocator<size_t>> length(n);
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) {
       const Node& node = m_.nodes[i];
+      if (node.parent < 0)
+        length[i] = kRoot.size();
+      else if (node.kind == kPackageRecord)
+        length[i] = length[node.parent] + m_.headers[i].Value(NAME).size() + 2;
+      else
+        length[i] = length[node.parent];
+      total += length[i];
+    }
+    m_.path_text.resize(total);
+    m_.paths.assign(n, std::string_view());
+    char* at = m_.path_text.data();
+    for (size_t i = 0; i < n; ++i) {
+      const Node& node = m_.nodes[i];
+      char* const start = at;
       if (node.parent < 0) {
-        m_.paths[i] = "Logical View::";
-      } else if (node.kind == kPackageRecord) {
-        std::string& path = m_.paths[i];
-        path = m_.paths[node.parent];
-        path += m_.headers[i].Value(NAME);
-        path += "::";
+        std::memcpy(at, kRoot.data(), kRoot.size());
       } else {
-        m_.paths[i] = m_.paths[node.parent];
+        const std::string_view parent = m_.paths[node.parent];
+        if (!parent.empty()) std::memcpy(at, parent.data(), parent.size());
+        if (node.kind == kPackageRecord) {
+          const std::string_view name = m_.headers[i].Value(NAME);
+          if (!name.empty()) std::memcpy(at + parent.size(), name.data(), name.size());
+          std::memcpy(at + parent.size() + name.size(), "::", 2);
+        }
       }
+      at += length[i];
+      m_.paths[i] = std::string_view(start, length[i]);
     }
   }
 
-  // A copy of `text` that lasts as long as the model.
-  std::string_view Keep(std::string_view text) {
-    char* kept = static_cast<char*>(m_.memory->allocate(text.size(), 1));
-    std::memcpy(kept, text.data(), text.size());
-    return std::string_view(kept, text.size());
+  // What an object's SYMBOLID and the ends of a connection name, as renumbered; kNoId when the
+  // field is absent.
+  static constexpr int64_t kNoId = INT64_MIN;
+  struct Ids {
+    int64_t symbol = kNoId, from = kNoId, to = kNoId;
+  };
+
+  // Renumbers the SYMBOLID of an object and what its ends name by the object's record, in its
+  // fields (the new texts lie in `memory`) and in `ids`.
+  static void RenumberObject(FieldSet& f, int record, std::pmr::memory_resource* memory, Ids* ids,
+                             Model::Numbers* numbers) {
+    const int64_t offset = int64_t{32800} * record;
+    for (int key : {SYMBOLID, FROM_BOX_ID, DESTINATION_BOX_ID}) {
+      const std::string_view* v = f.Get(key);
+      if (v == nullptr) continue;
+      const int64_t id = ToInt(*v) + offset;
+      char digits[24];
+      const char* const digits_end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+      const size_t n = static_cast<size_t>(digits_end - digits);
+      char* kept = static_cast<char*>(memory->allocate(n, 1));
+      std::memcpy(kept, digits, n);
+      f.SetView(key, std::string_view(kept, n));
+      (key == SYMBOLID ? ids->symbol : key == FROM_BOX_ID ? ids->from : ids->to) = id;
+      // The text reads back as the number unless the number is too large for the reader.
+      constexpr int64_t kExact = int64_t{1} << 40;
+      const int64_t read = id > -kExact && id < kExact ? id : ToInt(std::string_view(kept, n));
+      (key == SYMBOLID ? numbers->symbol : key == FROM_BOX_ID ? numbers->from : numbers->to) = read;
+    }
   }
 
+  // Indexes the renumbered SYMBOLIDs (the first object of each) and looks up what the ends of
+  // each connection name.
   void Renumber() {
     m_.by_symbol.Reserve(m_.objects.size());
-    // What the ends of each connection name, as renumbered; kNoId when the field is absent.
-    constexpr int64_t kNoId = INT64_MIN;
-    std::vector<std::pair<int64_t, int64_t>> ends(m_.objects.size(), {kNoId, kNoId});
-    for (size_t i = 0; i < m_.objects.size(); ++i) {
-      FieldSet& f = m_.objects[i].fields;
-      int64_t offset = int64_t{32800} * f.record;
-      for (int key : {SYMBOLID, FROM_BOX_ID, DESTINATION_BOX_ID}) {
-        const std::string_view* v = f.Get(key);
-        if (v == nullptr) continue;
-        const int64_t id = ToInt(*v) + offset;
-        char digits[24];
-        auto written = std::to_chars(digits, digits + sizeof digits, id);
-        f.SetView(key, Keep(std::string_view(digits, static_cast<size_t>(written.ptr - digits))));
-        if (key == SYMBOLID) m_.by_symbol.Insert(id, static_cast<int>(i));
-        if (key == FROM_BOX_ID) ends[i].first = id;
-        if (key == DESTINATION_BOX_ID) ends[i].second = id;
-      }
-    }
-    // The fields no longer change: what the ends of a connection name is looked up once, by
-    // the numbers just written.
+    for (size_t i = 0; i < m_.objects.size(); ++i)
+      if (ids_[i].symbol != kNoId) m_.by_symbol.Insert(ids_[i].symbol, static_cast<int>(i));
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
-      o.from = ends[i].first == kNoId ? -1 : m_.by_symbol.Find(ends[i].first);
-      o.to = ends[i].second == kNoId ? -1 : m_.by_symbol.Find(ends[i].second);
+      o.from = ids_[i].from == kNoId ? -1 : m_.by_symbol.Find(ids_[i].from);
+      o.to = ids_[i].to == kNoId ? -1 : m_.by_symbol.Find(ids_[i].to);
     }
   }
 
@@ -342,31 +406,31 @@ class Builder {
       int canonical = -1;
       int path;  // the record of the table entry
     };
-    std::vector<Entry> entries;
-    std::unordered_map<NameInPackage, int, NameInPackageHash> by_name;  // -> first entry
-    by_name.reserve(m_.objects.size() / 4);
-    for (size_t i = 0; i < m_.objects.size(); ++i) {
-      const FieldSet& f = m_.objects[i].fields;
-      const std::string_view* object = f.Get(OBJECT);
-      const std::string_view* name = f.Get(NAME);
-      if (object == nullptr || *object != "CLASS" || name == nullptr) continue;
-      if (by_name.emplace(NameInPackage{*name, m_.headers[f.record].Value(NAME)},
-                          static_cast<int>(entries.size())).second)
-        entries.push_back(Entry{-1, f.record});
+    std::vector<Entry, LargeAllocator<Entry>> entries;  // per group of by_name: its first entry
+    GroupIndex<NameInPackage, NameInPackageHash> by_name;
+    by_name.Reserve(table_entries_[0].size() + table_entries_[1].size());
+    for (const std::vector<int>& half : table_entries_) {
+      for (int i : half) {
+        const FieldSet& f = m_.objects[i].fields;
+        if (by_name.Add(NameInPackage{f.Value(NAME), m_.headers[f.record].Value(NAME)}) ==
+            static_cast<int>(entries.size()))
+          entries.push_back(Entry{-1, f.record});
+      }
     }
-    for (const Object& o : m_.objects)
-      if (o.kind == Kind::kClass && !o.fields.Has(PACKAGE)) return BuildResult::kPackageMissing;
+    for (size_t i = 0; i < m_.objects.size(); ++i)
+      if (m_.kinds[i] == Kind::kClass && !m_.objects[i].fields.Has(PACKAGE))
+        return BuildResult::kPackageMissing;
     for (size_t i = 0; i < m_.objects.size(); ++i) {
+      if (m_.kinds[i] != Kind::kClass) continue;
       Object& o = m_.objects[i];
-      if (o.kind != Kind::kClass) continue;
       const std::string_view* name = o.fields.Get(NAME);
       if (name == nullptr) {
         o.canonical_class = static_cast<int>(i);
         continue;
       }
-      auto it = by_name.find(NameInPackage{*name, o.fields.Value(PACKAGE)});
-      if (it == by_name.end()) return BuildResult::kClassNotInTable;
-      Entry& e = entries[it->second];
+      const int entry = by_name.Find(NameInPackage{*name, o.fields.Value(PACKAGE)});
+      if (entry < 0) return BuildResult::kClassNotInTable;
+      Entry& e = entries[entry];
       if (e.canonical < 0) e.canonical = static_cast<int>(i);
       o.canonical_class = e.canonical;
       o.class_path = e.path;
@@ -375,33 +439,33 @@ class Builder {
   }
 
   void ResolvePackages() {
-    std::unordered_map<std::string_view, int> first;
+    GroupIndex<std::string_view, TextHash> by_name;
+    std::vector<int, LargeAllocator<int>> first;  // per group of by_name
     for (size_t i = 0; i < m_.objects.size(); ++i) {
+      if (m_.kinds[i] != Kind::kPackage) continue;
       Object& o = m_.objects[i];
-      if (o.kind != Kind::kPackage) continue;
       const std::string_view* name = o.fields.Get(NAME);
       if (name == nullptr) {
         o.canonical_package = static_cast<int>(i);
-      } else {
-        o.canonical_package = first.emplace(*name, static_cast<int>(i)).first->second;
+        continue;
       }
+      const int group = by_name.Add(*name);
+      if (group == static_cast<int>(first.size())) first.push_back(static_cast<int>(i));
+      o.canonical_package = first[group];
     }
   }
 
   void CollectRelations() {
-    std::unordered_map<int64_t, std::vector<int>> branches;  // FROM_BOX_ID -> branches
-    for (size_t i = 0; i < m_.objects.size(); ++i) {
-      if (m_.objects[i].kind == Kind::kBranch && m_.objects[i].fields.Has(FROM_BOX_ID))
-        branches[m_.Int(static_cast<int>(i), FROM_BOX_ID)].push_back(static_cast<int>(i));
+    for (int i = 0; i < static_cast<int>(m_.objects.size()); ++i) {
+      if (m_.kinds[i] == Kind::kBranch && ids_[i].from != kNoId)
+        m_.branches.Add(m_.branch_from.Add(m_.Int(i, FROM_BOX_ID)), i);
     }
+    m_.branches.Build(m_.branch_from.size());
     for (int s = 0; s < static_cast<int>(m_.objects.size()); ++s) {
-      if (m_.objects[s].kind != Kind::kGenerRoot) continue;
+      if (m_.kinds[s] != Kind::kGenerRoot) continue;
       int super = m_.Target(s, FROM_BOX_ID);
-      if (!m_.IsKind(super, Kind::kClass) || !m_.objects[s].fields.Has(DESTINATION_BOX_ID))
-        continue;
-      auto it = branches.find(m_.Int(s, DESTINATION_BOX_ID));
-      if (it == branches.end()) continue;
-      for (int b : it->second) {
+      if (!m_.IsKind(super, Kind::kClass) || ids_[s].to == kNoId) continue;
+      for (int b : m_.BranchesFrom(m_.Int(s, DESTINATION_BOX_ID))) {
         int sub = m_.Target(b, DESTINATION_BOX_ID);
         if (!m_.IsKind(sub, Kind::kClass)) continue;
         m_.relations.push_back(Relation{m_.objects[super].canonical_class,
@@ -412,31 +476,32 @@ class Builder {
 
   // Depth-first search with three colours over the canonical classes, keyed by SYMBOLID.
   bool HasCycle() {
-    std::unordered_map<int64_t, int> node_of;
-    std::vector<int64_t> ids;
+    GroupIndex<int64_t, IdHash> node_of;  // a node per SYMBOLID
     for (size_t i = 0; i < m_.objects.size(); ++i) {
-      const Object& o = m_.objects[i];
-      if (o.kind != Kind::kClass || o.canonical_class != static_cast<int>(i)) continue;
-      int64_t id = m_.Int(static_cast<int>(i), SYMBOLID);
-      if (node_of.emplace(id, static_cast<int>(ids.size())).second) ids.push_back(id);
+      if (m_.kinds[i] != Kind::kClass || m_.objects[i].canonical_class != static_cast<int>(i))
+        continue;
+      node_of.Add(m_.Int(static_cast<int>(i), SYMBOLID));
     }
-    std::vector<std::vector<int>> edges(ids.size());
+    const size_t nodes = node_of.size();
+    DenseLists edges;
     for (const Relation& r : m_.relations) {
-      auto a = node_of.find(m_.Int(r.superclass, SYMBOLID));
-      auto b = node_of.find(m_.Int(r.subclass, SYMBOLID));
-      if (a != node_of.end() && b != node_of.end()) edges[a->second].push_back(b->second);
+      const int a = node_of.Find(m_.Int(r.superclass, SYMBOLID));
+      const int b = node_of.Find(m_.Int(r.subclass, SYMBOLID));
+      if (a >= 0 && b >= 0) edges.Add(a, b);
     }
+    edges.Build(nodes);
     enum : char { kWhite, kGrey, kBlack };
-    std::vector<char> colour(ids.size(), kWhite);
-    std::vector<std::pair<int, size_t>> stack;
-    for (size_t start = 0; start < ids.size(); ++start) {
+    std::vector<char, LargeAllocator<char>> colour(nodes, kWhite);
+    std::vector<std::pair<int, size_t>> stack;  // a node and its next edge
+    for (size_t start = 0; start < nodes; ++start) {
       if (colour[start] != kWhite) continue;
       colour[start] = kGrey;
       stack.emplace_back(static_cast<int>(start), 0);
       while (!stack.empty()) {
         auto& [node, next] = stack.back();
-        if (next < edges[node].size()) {
-          int to = edges[node][next++];
+        const DenseLists::Range out = edges.Of(node);
+        if (next < static_cast<size_t>(out.end() - out.begin())) {
+          int to = out.begin()[next++];
           if (colour[to] == kGrey) return true;
           if (colour[to] == kWhite) {
             colour[to] = kGrey;
@@ -456,6 +521,8 @@ class Builder {
   const std::function<void()>& bad_eif_;
   const size_t bytes_for_two_threads_;
   bool two_threads_ = false;
+  std::vector<Ids, LargeAllocator<Ids>> ids_;  // per object, until renumbering ends
+  std::vector<int> table_entries_[2];  // the objects that are entries of the class table
 };
 
 }  // namespace

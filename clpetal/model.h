@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "clpetal/index.h"
 #include "common/eif/eif.h"
 #include "common/large_memory.h"
 
@@ -27,7 +28,7 @@ struct Record {
 };
 
 /// Object kinds, from the TYPE field (capitals only).
-enum class Kind {
+enum class Kind : uint8_t {
   kOther, kClass, kPackage, kAssociation, kGenerRoot, kAggregRoot, kBranch, kDependency, kNote,
   kAnchorLine, kSlopeAnchorLine, kFreeComment, kFont
 };
@@ -48,7 +49,6 @@ struct Object {
   explicit Object(std::pmr::memory_resource* memory) : fields(memory) {}
 
   eif::FieldSet fields;
-  Kind kind = Kind::kOther;
   int view = 0;
   int canonical_class = -1;
   int class_path = -1;  // the record whose package path qualifies the class's name
@@ -94,12 +94,26 @@ struct Model {
   std::unique_ptr<std::pmr::monotonic_buffer_resource> memory;
   // The same for the records read by a second thread.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> more_memory;
-  std::vector<eif::FieldSet> headers;  // per walked record
-  std::vector<Node> nodes;             // per walked record
-  std::vector<std::string> paths;      // package path per node
+  std::pmr::vector<eif::FieldSet> headers{LargePageResource()};  // per walked record
+  std::vector<Node, LargeAllocator<Node>> nodes;                  // per walked record
+  std::vector<std::string_view, LargeAllocator<std::string_view>> paths;  // package path per node
+  std::vector<char, LargeAllocator<char>> path_text;                     // what the paths view
   std::pmr::vector<Object> objects{LargePageResource()};
+  std::vector<Kind, LargeAllocator<Kind>> kinds;  // per object, apart: many walks look only at them
+  // The renumbered SYMBOLID, FROM_BOX_ID and DESTINATION_BOX_ID of each object as Int reads
+  // their texts (0 when absent), kept when renumbering writes them.
+  struct Numbers {
+    int64_t symbol = 0, from = 0, to = 0;
+  };
+  std::vector<Numbers, LargeAllocator<Numbers>> numbers;
   std::vector<Relation> relations;
   SymbolIndex by_symbol;  // renumbered SYMBOLID -> first object
+  // The branches by the renumbered FROM_BOX_ID they have, in object order.
+  GroupIndex<int64_t, IdHash> branch_from;
+  DenseLists branches;  // per group of branch_from
+
+  /// The branches whose FROM_BOX_ID is `id`, in object order.
+  DenseLists::Range BranchesFrom(int64_t id) const { return branches.Of(branch_from.Find(id)); }
 
   /// The object that FROM_BOX_ID or DESTINATION_BOX_ID of `object` names by its SYMBOLID, or
   /// -1: looked up once, when the model is built.
@@ -109,10 +123,18 @@ struct Model {
     return -1;
   }
   bool IsKind(int object, Kind kind) const {
-    return object >= 0 && objects[object].kind == kind;
+    return object >= 0 && kinds[object] == kind;
   }
   /// A field read as an integer (0 when absent or not a number).
-  int64_t Int(int object, int key) const;
+  int64_t Int(int object, int key) const {
+    if (static_cast<size_t>(object) < numbers.size()) {
+      if (key == eif::SYMBOLID) return numbers[object].symbol;
+      if (key == eif::FROM_BOX_ID) return numbers[object].from;
+      if (key == eif::DESTINATION_BOX_ID) return numbers[object].to;
+    }
+    return FieldInt(object, key);
+  }
+  int64_t FieldInt(int object, int key) const;
   /// "$UNNAMED$" and the SYMBOLID, or the qualified name.
   std::string QualifiedName(int object) const;
   std::string Unnamed(int64_t id) const { return "$UNNAMED$" + std::to_string(id); }

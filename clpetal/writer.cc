@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace talvo::clpetal {
 
@@ -358,42 +357,6 @@ class Fragments {
   std::string text_;
 };
 
-// Lists of numbers per key 0 .. n-1 (an object or a record), each in the order its numbers
-// were added: gathered as pairs, then sorted by key at once.
-class DenseLists {
- public:
-  struct Range {
-    const int *first, *last;
-    const int* begin() const { return first; }
-    const int* end() const { return last; }
-    bool empty() const { return first == last; }
-  };
-
-  void Add(int key, int value) { pairs_.emplace_back(key, value); }
-  /// Sorts what was added under keys 0 .. keys-1; pairs under other keys are never asked for.
-  void Build(size_t keys) {
-    start_.assign(keys + 1, 0);
-    for (const auto& p : pairs_)
-      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) ++start_[p.first + 1];
-    for (size_t k = 0; k < keys; ++k) start_[k + 1] += start_[k];
-    values_.resize(static_cast<size_t>(start_[keys]));
-    std::vector<int> next(start_.begin(), start_.end() - 1);
-    for (const auto& p : pairs_)
-      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) values_[next[p.first]++] = p.second;
-    pairs_.clear();
-    pairs_.shrink_to_fit();
-  }
-  Range Of(int key) const {
-    if (key < 0 || static_cast<size_t>(key) + 1 >= start_.size()) return Range{nullptr, nullptr};
-    return Range{values_.data() + start_[key], values_.data() + start_[key + 1]};
-  }
-
- private:
-  std::vector<std::pair<int, int>> pairs_;
-  std::vector<int> start_;  // counts fit: they count objects
-  std::vector<int> values_;
-};
-
 // What an entry writes besides plain texts and numbers, each made straight into the output.
 struct MultiLineText {  // see MultiLine
   std::string_view text;
@@ -479,7 +442,7 @@ class Writer {
       const Object& o = w_->m_.objects[q.object];
       const std::string_view* name = o.fields.Get(NAME);
       if (name == nullptr) return *this << UnnamedId{w_->Sym(q.object)};
-      int path = o.kind == Kind::kClass && o.class_path >= 0 ? o.class_path : o.fields.record;
+      int path = w_->IsClass(q.object) && o.class_path >= 0 ? o.class_path : o.fields.record;
       return *this << w_->m_.paths[path] << *name;
     }
     Entry& operator<<(const TextOrUnnamed& t) {
@@ -546,13 +509,13 @@ class Writer {
 
   void Index() {
     for (size_t i = 0; i < m_.objects.size(); ++i) {
+      const Kind kind = m_.kinds[i];
+      if (kind != Kind::kClass && kind != Kind::kDependency) continue;
       int o = static_cast<int>(i);
       const Object& obj = m_.objects[i];
-      if (obj.kind == Kind::kClass && obj.canonical_class == o && Has(o, PACKAGE))
-        classes_by_package_[V(o, PACKAGE)].push_back(o);
-      if (obj.kind == Kind::kBranch && Has(o, FROM_BOX_ID))
-        branches_by_from_[I(o, FROM_BOX_ID)].push_back(o);
-      if (obj.kind == Kind::kDependency) {
+      if (kind == Kind::kClass && obj.canonical_class == o && Has(o, PACKAGE))
+        classes_by_package_.Add(package_names_.Add(V(o, PACKAGE)), o);
+      if (kind == Kind::kDependency) {
         int from = m_.Target(o, FROM_BOX_ID), to = m_.Target(o, DESTINATION_BOX_ID);
         if (IsClass(from) && IsClass(to)) uses_by_class_.Add(m_.objects[from].canonical_class, o);
         if (m_.IsKind(from, Kind::kPackage) && IsNamedPackage(to) &&
@@ -568,13 +531,15 @@ class Writer {
       if (F(m_.relations[r].stem).record == record)
         relations_by_record_.Add(record, static_cast<int>(r));
     }
+    classes_by_package_.Build(package_names_.size());
     uses_by_class_.Build(m_.objects.size());
     imports_by_package_.Build(m_.objects.size());
     relations_by_sub_.Build(m_.objects.size());
     relations_by_record_.Build(m_.nodes.size());
     for (size_t n = 0; n < m_.nodes.size(); ++n)
       if (m_.nodes[n].kind == kPackageRecord)
-        packages_by_name_[m_.headers[n].Value(NAME)].push_back(static_cast<int>(n));
+        packages_by_name_.Add(record_names_.Add(m_.headers[n].Value(NAME)), static_cast<int>(n));
+    packages_by_name_.Build(record_names_.size());
   }
 
   template <class Fn>
@@ -591,21 +556,18 @@ class Writer {
   // ---- document order ----
   void Contents(int node, int depth) {
     ForObjects(node, [&](int o) {
-      if (m_.objects[o].kind == Kind::kPackage && m_.objects[o].canonical_package == o)
+      if (m_.IsKind(o, Kind::kPackage) && m_.objects[o].canonical_package == o)
         PackageEntry(o, node, depth);
     });
-    if (const std::string_view* name = m_.headers[node].Get(NAME)) {
-      auto it = classes_by_package_.find(*name);
-      if (it != classes_by_package_.end())
-        for (int o : it->second) ClassEntry(o);
-    }
+    if (const std::string_view* name = m_.headers[node].Get(NAME))
+      for (int o : classes_by_package_.Of(package_names_.Find(*name))) ClassEntry(o);
     ForDiagramObjects(node, [&](int o) {
-      if (m_.objects[o].kind == Kind::kAssociation && IsClass(m_.Target(o, FROM_BOX_ID)) &&
+      if (m_.IsKind(o, Kind::kAssociation) && IsClass(m_.Target(o, FROM_BOX_ID)) &&
           IsClass(m_.Target(o, DESTINATION_BOX_ID)))
         AssociationEntry(o);
     });
     ForDiagramObjects(node, [&](int s) {
-      if (m_.objects[s].kind != Kind::kAggregRoot || !IsClass(m_.Target(s, FROM_BOX_ID))) return;
+      if (!m_.IsKind(s, Kind::kAggregRoot) || !IsClass(m_.Target(s, FROM_BOX_ID))) return;
       for (int r : BranchesOf(s))
         if (IsClass(m_.Target(r, DESTINATION_BOX_ID))) AggregationEntry(s, r);
     });
@@ -615,11 +577,9 @@ class Writer {
     for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) DiagramEntry(d);
   }
 
-  const std::vector<int>& BranchesOf(int stem) const {
-    static const std::vector<int> kNone;
-    if (!Has(stem, DESTINATION_BOX_ID)) return kNone;
-    auto it = branches_by_from_.find(I(stem, DESTINATION_BOX_ID));
-    return it == branches_by_from_.end() ? kNone : it->second;
+  DenseLists::Range BranchesOf(int stem) const {
+    if (!Has(stem, DESTINATION_BOX_ID)) return DenseLists::Range{nullptr, nullptr};
+    return m_.BranchesFrom(I(stem, DESTINATION_BOX_ID));
   }
 
   // ---- logical sections ----
@@ -638,10 +598,8 @@ class Writer {
     e.F(8);
     bool any = false;
     const Node& n = m_.nodes[node];
-    auto same = packages_by_name_.find(V(b, NAME));
-    if (Has(b, NAME) && same != packages_by_name_.end() && n.first_package >= 0 &&
-        depth + 1 < kMaxPackageDepth) {
-      const auto& list = same->second;
+    const DenseLists::Range list = packages_by_name_.Of(record_names_.Find(V(b, NAME)));
+    if (Has(b, NAME) && !list.empty() && n.first_package >= 0 && depth + 1 < kMaxPackageDepth) {
       for (auto it = std::lower_bound(list.begin(), list.end(), n.first_package);
            it != list.end() && *it < n.end_package; ++it) {
         Contents(*it, depth + 1);
@@ -1361,13 +1319,14 @@ class Writer {
   Counters& c_;
   Output out_;
   int64_t connector_ = 3;
-  std::unordered_map<std::string_view, std::vector<int>> classes_by_package_;
-  std::unordered_map<int64_t, std::vector<int>> branches_by_from_;
+  GroupIndex<std::string_view, TextHash> package_names_;  // the PACKAGE of a canonical class
+  DenseLists classes_by_package_;                          // per group of package_names_
   DenseLists uses_by_class_;
   DenseLists imports_by_package_;
   DenseLists relations_by_sub_;
   DenseLists relations_by_record_;  // stem and branch in one record
-  std::unordered_map<std::string_view, std::vector<int>> packages_by_name_;
+  GroupIndex<std::string_view, TextHash> record_names_;  // the NAME of a package record
+  DenseLists packages_by_name_;                          // per group of record_names_
   // Room for reading the points of one connection at a time.
   std::vector<int64_t> numbers_;
   std::vector<Point> points_;

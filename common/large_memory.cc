@@ -27,19 +27,26 @@ void AdviseLargePages(void* data, size_t bytes) {
 namespace {
 
 class LargePages : public std::pmr::memory_resource {
-  // A large block starts on a large page where the system has them, so that all of it can be
-  // backed by them.
-  static size_t Alignment(size_t bytes, size_t alignment) {
 #if defined(MADV_HUGEPAGE)
-    if (bytes >= (size_t{4} << 20)) return std::max(alignment, size_t{2} << 20);
-#else
-    (void)bytes;
-#endif
-    return alignment;
+  // A large block starts on a large page and ends on one, so that all of it can be backed by
+  // them: the part of the last page that the block does not use is never read or written.
+  static constexpr size_t kPage = size_t{2} << 20;
+  static size_t Alignment(size_t bytes, size_t alignment) {
+    return bytes >= kLargeBlock ? std::max(alignment, kPage) : alignment;
   }
+  static size_t Room(size_t bytes) {
+    if (bytes < kLargeBlock) return bytes;
+    if (bytes > SIZE_MAX - kPage) throw std::bad_alloc();
+    return (bytes + kPage - 1) & ~(kPage - 1);
+  }
+#else
+  static size_t Alignment(size_t, size_t alignment) { return alignment; }
+  static size_t Room(size_t bytes) { return bytes; }
+#endif
   void* do_allocate(size_t bytes, size_t alignment) override {
-    void* p = ::operator new(bytes, std::align_val_t(Alignment(bytes, alignment)));
-    if (bytes >= (size_t{4} << 20)) AdviseLargePages(p, bytes);
+    const size_t room = Room(bytes);
+    void* p = ::operator new(room, std::align_val_t(Alignment(bytes, alignment)));
+    if (bytes >= kLargeBlock) AdviseLargePages(p, room);
     return p;
   }
   void do_deallocate(void* p, size_t bytes, size_t alignment) override {

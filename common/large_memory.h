@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <memory_resource>
 
 namespace talvo {
@@ -13,7 +15,16 @@ namespace talvo {
 /// Changes nothing that the block holds; a system without them ignores the request.
 void AdviseLargePages(void* data, size_t bytes);
 
-/// The standard allocator, with the request above for every allocation of 4 MB and more.
+/// Blocks of this size and more are large: they come from LargePageResource below.
+constexpr size_t kLargeBlock = size_t{1} << 20;
+
+/// The standard heap as a memory resource. A large block is made of whole large pages where
+/// the system has them, each one touched first costing less than the small pages it spans: the
+/// upstream of the monotonic resources that hold a large model's many small lists, and of the
+/// large lists themselves.
+std::pmr::memory_resource* LargePageResource();
+
+/// The standard allocator for small blocks; large ones come from LargePageResource.
 template <class T>
 struct LargeAllocator {
   using value_type = T;
@@ -22,19 +33,18 @@ struct LargeAllocator {
   LargeAllocator(const LargeAllocator<U>&) {}
 
   T* allocate(size_t n) {
-    T* p = std::allocator<T>().allocate(n);
-    if (n >= (size_t{4} << 20) / sizeof(T)) AdviseLargePages(p, n * sizeof(T));
-    return p;
+    if (n < kLargeBlock / sizeof(T)) return std::allocator<T>().allocate(n);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(LargePageResource()->allocate(n * sizeof(T), alignof(T)));
   }
-  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  void deallocate(T* p, size_t n) {
+    if (n < kLargeBlock / sizeof(T)) return std::allocator<T>().deallocate(p, n);
+    LargePageResource()->deallocate(p, n * sizeof(T), alignof(T));
+  }
   template <class U>
   bool operator==(const LargeAllocator<U>&) const { return true; }
   template <class U>
   bool operator!=(const LargeAllocator<U>&) const { return false; }
 };
-
-/// The standard heap as a memory resource, with the request above for every block of 4 MB and
-/// more: the upstream of the monotonic resources that hold a large model's many small lists.
-std::pmr::memory_resource* LargePageResource();
 
 }  // namespace talvo

@@ -392,24 +392,8 @@ size_t CopyLength(std::string_view text) {
 
 Split SplitText(std::string_view text) {
   Split out;
-  size_t open = text.find(kFS);
-  if (open == std::string_view::npos) return out;
-  out.has_header = true;
-  size_t close = text.find(kFS, open + 1);
-  if (close == std::string_view::npos) {
-    out.header = text.substr(open + 1);
-    return out;
-  }
-  out.header = text.substr(open + 1, close - open - 1);
-  size_t pos = text.find_first_of(std::string_view("\x1E\x1C", 2), close + 1);
-  while (pos != std::string_view::npos) {
-    size_t next = text.find(kRS, pos + 1);
-    size_t end = next == std::string_view::npos ? text.size() : next;
-    std::string_view object = text.substr(pos + 1, end - pos - 1);
-    if (object.size() <= 2) break;
-    out.objects.push_back(object);
-    pos = next;
-  }
+  out.has_header =
+      SplitText(text, &out.header, [&](std::string_view object) { out.objects.push_back(object); });
   return out;
 }
 

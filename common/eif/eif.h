@@ -136,6 +136,29 @@ struct Split {
 };
 Split SplitText(std::string_view text);
 
+/// The same cut without a list of its own: the header goes to `header` and `object` is called
+/// with each object in turn. False when the text holds no FS.
+template <class Object>
+bool SplitText(std::string_view text, std::string_view* header, Object object) {
+  const size_t open = text.find(kFS);
+  if (open == std::string_view::npos) return false;
+  const size_t close = text.find(kFS, open + 1);
+  if (close == std::string_view::npos) {
+    *header = text.substr(open + 1);
+    return true;
+  }
+  *header = text.substr(open + 1, close - open - 1);
+  size_t pos = text.find_first_of(std::string_view("\x1E\x1C", 2), close + 1);
+  while (pos != std::string_view::npos) {
+    const size_t next = text.find(kRS, pos + 1);
+    const size_t end = next == std::string_view::npos ? text.size() : next;
+    if (end - pos - 1 <= 2) break;
+    object(text.substr(pos + 1, end - pos - 1));
+    pos = next;
+  }
+  return true;
+}
+
 // ---- Value languages ----
 // What the readers below give back views the value they read, which must outlive it.
 

@@ -1,0 +1,126 @@
+// Indexes over a model's objects and records, each in a few large blocks instead of a block
+// per key: groups of equal keys numbered in the order they first come, and lists of numbers per
+// key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/large_memory.h"
+
+namespace talvo::clpetal {
+
+/// A number's hash: its bits mixed, so that the low bits that pick a slot depend on all of them.
+struct IdHash {
+  uint64_t operator()(int64_t id) const {
+    const uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
+  }
+};
+struct TextHash {
+  uint64_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+/// Equal keys share a group; groups are numbered 0, 1, ... in the order their first key came.
+/// Open addressing in one table, sized for the keys added so far.
+template <class Key, class Hash, class Equal = std::equal_to<Key>>
+class GroupIndex {
+ public:
+  /// Room for `keys` keys without growing.
+  void Reserve(size_t keys) {
+    if (2 * keys > slots_.size()) Grow(keys);
+    keys_.reserve(keys);
+  }
+  /// The group of `key`: that of an equal key added before, else the next number.
+  int Add(const Key& key) {
+    if (2 * (keys_.size() + 1) > slots_.size()) Grow(keys_.size() + 1);
+    const uint64_t h = Hash()(key);
+    for (size_t at = static_cast<size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      Slot& s = slots_[at];
+      if (s.group < 0) {
+        s = Slot{h, static_cast<int>(keys_.size())};
+        keys_.push_back(key);
+        return s.group;
+      }
+      if (s.hash == h && Equal()(keys_[s.group], key)) return s.group;
+    }
+  }
+  /// The group of `key`, or -1.
+  int Find(const Key& key) const {
+    if (slots_.empty()) return -1;
+    const uint64_t h = Hash()(key);
+    for (size_t at = static_cast<size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      const Slot& s = slots_[at];
+      if (s.group < 0) return -1;
+      if (s.hash == h && Equal()(keys_[s.group], key)) return s.group;
+    }
+  }
+  /// The number of groups.
+  size_t size() const { return keys_.size(); }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    int group;  // -1: free
+  };
+  void Grow(size_t keys) {
+    size_t n = 16;
+    while (n < 2 * keys) n *= 2;
+    std::vector<Slot, LargeAllocator<Slot>> old(n, Slot{0, -1});
+    old.swap(slots_);
+    mask_ = n - 1;
+    for (const Slot& s : old) {
+      if (s.group < 0) continue;
+      size_t at = static_cast<size_t>(s.hash) & mask_;
+      while (slots_[at].group >= 0) at = (at + 1) & mask_;
+      slots_[at] = s;
+    }
+  }
+
+  std::vector<Slot, LargeAllocator<Slot>> slots_;
+  std::vector<Key, LargeAllocator<Key>> keys_;  // the first key of each group
+  size_t mask_ = 0;
+};
+
+/// Lists of numbers per key 0 .. n-1 (an object, a record or a group), each in the order its
+/// numbers were added: gathered as pairs, then sorted by key at once.
+class DenseLists {
+ public:
+  struct Range {
+    const int *first, *last;
+    const int* begin() const { return first; }
+    const int* end() const { return last; }
+    bool empty() const { return first == last; }
+  };
+
+  void Add(int key, int value) { pairs_.emplace_back(key, value); }
+  /// Sorts what was added under keys 0 .. keys-1; pairs under other keys are never asked for.
+  void Build(size_t keys) {
+    start_.assign(keys + 1, 0);
+    for (const auto& p : pairs_)
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) ++start_[p.first + 1];
+    for (size_t k = 0; k < keys; ++k) start_[k + 1] += start_[k];
+    values_.resize(static_cast<size_t>(start_[keys]));
+    std::vector<int, LargeAllocator<int>> next(start_.begin(), start_.end() - 1);
+    for (const auto& p : pairs_)
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) values_[next[p.first]++] = p.second;
+    pairs_.clear();
+    pairs_.shrink_to_fit();
+  }
+  /// The list of `key`; empty for a key that has none or is out of range.
+  Range Of(int key) const {
+    if (key < 0 || static_cast<size_t>(key) + 1 >= start_.size()) return Range{nullptr, nullptr};
+    return Range{values_.data() + start_[key], values_.data() + start_[key + 1]};
+  }
+
+ private:
+  std::vector<std::pair<int, int>, LargeAllocator<std::pair<int, int>>> pairs_;
+  std::vector<int, LargeAllocator<int>> start_;  // counts fit: they count objects
+  std::vector<int, LargeAllocator<int>> values_;
+};
+
+}  // namespace talvo::clpetal
