@@ -12,8 +12,8 @@ namespace talvo::clpetal {
 
 using namespace eif;
 
-Kind KindOf(const std::string_view* type) {
-  if (type == nullptr) return Kind::kOther;
+Kind KindOf(std::optional<std::string_view> type) {
+  if (!type) return Kind::kOther;
   static const std::pair<const char*, Kind> kKinds[] = {
       {"CLASS", Kind::kClass},           {"PACKAGE", Kind::kPackage},
       {"ASSOCIATION", Kind::kAssociation}, {"GENER_ROOT", Kind::kGenerRoot},
@@ -42,9 +42,10 @@ int64_t ToInt(std::string_view text) {
   return neg ? -v : v;
 }
 
-void SymbolIndex::Reserve(size_t objects) {
+void SymbolIndex::Reserve(size_t ids) {
+  // At most 7 slots in 10 taken.
   size_t n = 16;
-  while (n < 2 * objects) n *= 2;
+  while (7 * n < 10 * ids) n *= 2;
   if (n <= slots_.size()) return;
   std::pmr::vector<Slot> old(LargePageResource());
   old.swap(slots_);
@@ -56,7 +57,7 @@ void SymbolIndex::Reserve(size_t objects) {
 }
 
 void SymbolIndex::Insert(int64_t id, int object) {
-  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1);
+  if (10 * (used_ + 1) > 7 * slots_.size()) Reserve(used_ + 1);
   for (size_t at = Home(id);; at = (at + 1) & mask_) {
     Slot& s = slots_[at];
     if (s.object < 0) {
@@ -78,14 +79,14 @@ int SymbolIndex::Find(int64_t id) const {
 }
 
 int64_t Model::FieldInt(int object, int key) const {
-  const std::string_view* v = objects[object].fields.Get(key);
+  const auto v = objects[object].fields.Get(key);
   return v ? ToInt(*v) : 0;
 }
 
 std::string Model::QualifiedName(int object) const {
   const Object& o = objects[object];
-  const std::string_view* name = o.fields.Get(NAME);
-  if (name == nullptr) return Unnamed(Int(object, SYMBOLID));
+  const auto name = o.fields.Get(NAME);
+  if (!name) return Unnamed(Int(object, SYMBOLID));
   const bool in_table = kinds[object] == Kind::kClass && o.class_path >= 0;
   std::string q(paths[in_table ? o.class_path : o.fields.record]);
   q += *name;
@@ -206,7 +207,6 @@ class Builder {
           FieldSet::RoomFor(fields[1]) + 4096 + views[1].size() * 32, LargePageResource());
     std::pmr::memory_resource* const first = m_.memory.get();
     std::pmr::memory_resource* const second = mid < end ? m_.more_memory.get() : first;
-    ids_.assign(objects, Ids());
     m_.headers.clear();
     m_.headers.reserve(end);
     m_.objects.reserve(objects);
@@ -237,10 +237,10 @@ class Builder {
           if (!ReadFields(views[split.half][i], &object.fields)) ++bad_lists;
           object.fields.record = r;
           m_.kinds[o] = KindOf(object.fields.Get(TYPE));
-          const std::string_view* table = object.fields.Get(OBJECT);
-          if (table != nullptr && *table == "CLASS" && object.fields.Has(NAME))
+          const auto table = object.fields.Get(OBJECT);
+          if (table && *table == "CLASS" && object.fields.Has(NAME))
             entries->push_back(o);
-          RenumberObject(object.fields, r, memory, &ids_[o], &m_.numbers[o]);
+          RenumberObject(object.fields, r, memory, &m_.numbers[o]);
         }
       }
       return bad_lists;
@@ -358,21 +358,16 @@ class Builder {
     }
   }
 
-  // What an object's SYMBOLID and the ends of a connection name, as renumbered; kNoId when the
-  // field is absent.
-  static constexpr int64_t kNoId = INT64_MIN;
-  struct Ids {
-    int64_t symbol = kNoId, from = kNoId, to = kNoId;
-  };
+  static constexpr int64_t kNoId = Model::kNoNumber;
 
   // Renumbers the SYMBOLID of an object and what its ends name by the object's record, in its
-  // fields (the new texts lie in `memory`) and in `ids`.
-  static void RenumberObject(FieldSet& f, int record, std::pmr::memory_resource* memory, Ids* ids,
+  // fields (the new texts lie in `memory`) and in `numbers`.
+  static void RenumberObject(FieldSet& f, int record, std::pmr::memory_resource* memory,
                              Model::Numbers* numbers) {
     const int64_t offset = int64_t{32800} * record;
     for (int key : {SYMBOLID, FROM_BOX_ID, DESTINATION_BOX_ID}) {
-      const std::string_view* v = f.Get(key);
-      if (v == nullptr) continue;
+      const auto v = f.Get(key);
+      if (!v) continue;
       const int64_t id = ToInt(*v) + offset;
       char digits[24];
       const char* const digits_end = std::to_chars(digits, digits + sizeof digits, id).ptr;
@@ -380,24 +375,24 @@ class Builder {
       char* kept = static_cast<char*>(memory->allocate(n, 1));
       std::memcpy(kept, digits, n);
       f.SetView(key, std::string_view(kept, n));
-      (key == SYMBOLID ? ids->symbol : key == FROM_BOX_ID ? ids->from : ids->to) = id;
-      // The text reads back as the number unless the number is too large for the reader.
-      constexpr int64_t kExact = int64_t{1} << 40;
-      const int64_t read = id > -kExact && id < kExact ? id : ToInt(std::string_view(kept, n));
-      (key == SYMBOLID ? numbers->symbol : key == FROM_BOX_ID ? numbers->from : numbers->to) = read;
+      (key == SYMBOLID ? numbers->symbol : key == FROM_BOX_ID ? numbers->from : numbers->to) = id;
     }
   }
 
   // Indexes the renumbered SYMBOLIDs (the first object of each) and looks up what the ends of
   // each connection name.
   void Renumber() {
-    m_.by_symbol.Reserve(m_.objects.size());
+    size_t symbols = 0;
+    for (const Model::Numbers& n : m_.numbers) symbols += n.symbol != kNoId;
+    m_.by_symbol.Reserve(symbols);
     for (size_t i = 0; i < m_.objects.size(); ++i)
-      if (ids_[i].symbol != kNoId) m_.by_symbol.Insert(ids_[i].symbol, static_cast<int>(i));
+      if (m_.numbers[i].symbol != kNoId)
+        m_.by_symbol.Insert(m_.numbers[i].symbol, static_cast<int>(i));
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
-      o.from = ids_[i].from == kNoId ? -1 : m_.by_symbol.Find(ids_[i].from);
-      o.to = ids_[i].to == kNoId ? -1 : m_.by_symbol.Find(ids_[i].to);
+      const Model::Numbers& n = m_.numbers[i];
+      o.from = n.from == kNoId ? -1 : m_.by_symbol.Find(n.from);
+      o.to = n.to == kNoId ? -1 : m_.by_symbol.Find(n.to);
     }
   }
 
@@ -423,8 +418,8 @@ class Builder {
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       if (m_.kinds[i] != Kind::kClass) continue;
       Object& o = m_.objects[i];
-      const std::string_view* name = o.fields.Get(NAME);
-      if (name == nullptr) {
+      const auto name = o.fields.Get(NAME);
+      if (!name) {
         o.canonical_class = static_cast<int>(i);
         continue;
       }
@@ -444,8 +439,8 @@ class Builder {
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       if (m_.kinds[i] != Kind::kPackage) continue;
       Object& o = m_.objects[i];
-      const std::string_view* name = o.fields.Get(NAME);
-      if (name == nullptr) {
+      const auto name = o.fields.Get(NAME);
+      if (!name) {
         o.canonical_package = static_cast<int>(i);
         continue;
       }
@@ -457,14 +452,14 @@ class Builder {
 
   void CollectRelations() {
     for (int i = 0; i < static_cast<int>(m_.objects.size()); ++i) {
-      if (m_.kinds[i] == Kind::kBranch && ids_[i].from != kNoId)
+      if (m_.kinds[i] == Kind::kBranch && m_.numbers[i].from != kNoId)
         m_.branches.Add(m_.branch_from.Add(m_.Int(i, FROM_BOX_ID)), i);
     }
     m_.branches.Build(m_.branch_from.size());
     for (int s = 0; s < static_cast<int>(m_.objects.size()); ++s) {
       if (m_.kinds[s] != Kind::kGenerRoot) continue;
       int super = m_.Target(s, FROM_BOX_ID);
-      if (!m_.IsKind(super, Kind::kClass) || ids_[s].to == kNoId) continue;
+      if (!m_.IsKind(super, Kind::kClass) || m_.numbers[s].to == kNoId) continue;
       for (int b : m_.BranchesFrom(m_.Int(s, DESTINATION_BOX_ID))) {
         int sub = m_.Target(b, DESTINATION_BOX_ID);
         if (!m_.IsKind(sub, Kind::kClass)) continue;
@@ -521,7 +516,6 @@ class Builder {
   const std::function<void()>& bad_eif_;
   const size_t bytes_for_two_threads_;
   bool two_threads_ = false;
-  std::vector<Ids, LargeAllocator<Ids>> ids_;  // per object, until renumbering ends
   std::vector<int> table_entries_[2];  // the objects that are entries of the class table
 };
 

@@ -2,6 +2,7 @@
 // package paths, the owning classes and packages, and the generalisation relations.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ enum class Kind : uint8_t {
   kOther, kClass, kPackage, kAssociation, kGenerRoot, kAggregRoot, kBranch, kDependency, kNote,
   kAnchorLine, kSlopeAnchorLine, kFreeComment, kFont
 };
-Kind KindOf(const std::string_view* type);
+Kind KindOf(std::optional<std::string_view> type);
 
 struct Node {
   int kind = 0;
@@ -65,10 +66,10 @@ struct Relation {
 constexpr int kMaxPackageDepth = 100;
 
 /// Renumbered SYMBOLIDs and the first object that has each: open addressing in one block,
-/// sized once for the objects.
+/// sized once for the ids.
 class SymbolIndex {
  public:
-  void Reserve(size_t objects);
+  void Reserve(size_t ids);
   /// Keeps the first object of an id.
   void Insert(int64_t id, int object);
   /// The object, or -1.
@@ -100,10 +101,11 @@ struct Model {
   std::vector<char, LargeAllocator<char>> path_text;                     // what the paths view
   std::pmr::vector<Object> objects{LargePageResource()};
   std::vector<Kind, LargeAllocator<Kind>> kinds;  // per object, apart: many walks look only at them
-  // The renumbered SYMBOLID, FROM_BOX_ID and DESTINATION_BOX_ID of each object as Int reads
-  // their texts (0 when absent), kept when renumbering writes them.
+  // The renumbered SYMBOLID, FROM_BOX_ID and DESTINATION_BOX_ID of each object, kept when
+  // renumbering writes them; kNoNumber when the field is absent.
+  static constexpr int64_t kNoNumber = INT64_MIN;
   struct Numbers {
-    int64_t symbol = 0, from = 0, to = 0;
+    int64_t symbol = kNoNumber, from = kNoNumber, to = kNoNumber;
   };
   std::vector<Numbers, LargeAllocator<Numbers>> numbers;
   std::vector<Relation> relations;
@@ -127,10 +129,16 @@ struct Model {
   }
   /// A field read as an integer (0 when absent or not a number).
   int64_t Int(int object, int key) const {
+    // The text of a number reads back as the number unless the number is too large for the
+    // reader (ToInt), or absent.
+    constexpr int64_t kExact = int64_t{1} << 40;
     if (static_cast<size_t>(object) < numbers.size()) {
-      if (key == eif::SYMBOLID) return numbers[object].symbol;
-      if (key == eif::FROM_BOX_ID) return numbers[object].from;
-      if (key == eif::DESTINATION_BOX_ID) return numbers[object].to;
+      const Numbers& n = numbers[object];
+      const int64_t v = key == eif::SYMBOLID      ? n.symbol
+                        : key == eif::FROM_BOX_ID ? n.from
+                        : key == eif::DESTINATION_BOX_ID ? n.to
+                                                         : kNoNumber;
+      if (v > -kExact && v < kExact) return v;
     }
     return FieldInt(object, key);
   }

@@ -435,18 +435,18 @@ class Writer {
       return *this;
     }
     Entry& operator<<(const NameOf& n) {
-      if (const std::string_view* name = w_->F(n.object).Get(NAME)) return *this << *name;
+      if (const auto name = w_->F(n.object).Get(NAME)) return *this << *name;
       return *this << UnnamedId{w_->Sym(n.object)};
     }
     Entry& operator<<(const QualifiedNameOf& q) {
       const Object& o = w_->m_.objects[q.object];
-      const std::string_view* name = o.fields.Get(NAME);
-      if (name == nullptr) return *this << UnnamedId{w_->Sym(q.object)};
+      const auto name = o.fields.Get(NAME);
+      if (!name) return *this << UnnamedId{w_->Sym(q.object)};
       int path = w_->IsClass(q.object) && o.class_path >= 0 ? o.class_path : o.fields.record;
       return *this << w_->m_.paths[path] << *name;
     }
     Entry& operator<<(const TextOrUnnamed& t) {
-      if (const std::string_view* text = w_->F(t.object).Get(t.key)) return *this << *text;
+      if (const auto text = w_->F(t.object).Get(t.key)) return *this << *text;
       return *this << UnnamedId{t.id};
     }
     Entry& operator<<(const PointsText& p) {
@@ -478,7 +478,7 @@ class Writer {
   bool IsNamedPackage(int o) const { return m_.IsKind(o, Kind::kPackage) && Has(o, NAME); }
   int View(int o) const { return o >= 0 ? m_.objects[o].view : 0; }
   std::optional<std::string_view> Stereo(int o, int key = STEREOTYPE) const {
-    const std::string_view* v = F(o).Get(key);
+    const auto v = F(o).Get(key);
     return v ? ReadStereotype(*v) : std::nullopt;
   }
   int64_t NextView() { return ++c_.view; }
@@ -502,7 +502,7 @@ class Writer {
     return ReadProperties(text.substr(1, text.size() - 2));
   }
   const char* Navigable(int o, int key) const {
-    const std::string_view* v = F(o).Get(key);
+    const auto v = F(o).Get(key);
     if (v && InnerProperties(*v).is_navigable == std::optional<bool>(false)) return "FALSE";
     return "TRUE";
   }
@@ -559,7 +559,7 @@ class Writer {
       if (m_.IsKind(o, Kind::kPackage) && m_.objects[o].canonical_package == o)
         PackageEntry(o, node, depth);
     });
-    if (const std::string_view* name = m_.headers[node].Get(NAME))
+    if (const auto name = m_.headers[node].Get(NAME))
       for (int o : classes_by_package_.Of(package_names_.Find(*name))) ClassEntry(o);
     ForDiagramObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kAssociation) && IsClass(m_.Target(o, FROM_BOX_ID)) &&
@@ -639,7 +639,7 @@ class Writer {
       for (int d : uses) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(9);
     }
-    if (const std::string_view* ops = F(c).Get(OPERATIONS)) {
+    if (const auto ops = F(c).Get(OPERATIONS)) {
       auto list = ReadOperations(*ops);
       if (list && !list->empty()) {
         e.F(10);
@@ -647,7 +647,7 @@ class Writer {
         e.F(11);
       }
     }
-    if (const std::string_view* attrs = F(c).Get(ATTRIBUTES)) {
+    if (const auto attrs = F(c).Get(ATTRIBUTES)) {
       auto list = ReadAttributes(*attrs);
       if (list && !list->empty()) {
         e.F(12);
@@ -830,7 +830,7 @@ class Writer {
   // ---- diagram sections ----
   void DiagramEntry(int node) {
     int64_t id = ++c_.diagram;
-    const std::string_view* layout = m_.headers[node].Get(DGR_LAYOUT);
+    const auto layout = m_.headers[node].Get(DGR_LAYOUT);
     int64_t l = layout ? ToInt(*layout) : 0;
     connector_ = (l == 2 || l == 3) ? 0 : 3;
     Entry e(this, kDiagramSection);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace talvo::eif {
 
@@ -276,9 +277,12 @@ int MatchKey(std::string_view text) {
 FieldSet& FieldSet::operator=(const FieldSet& other) {
   if (this == &other) return *this;
   fields_ = other.fields_;
-  own_ = other.own_;
-  for (Field& f : fields_)
-    if (f.owned) f.value = std::string_view(own_.data() + (f.value.data() - other.own_.data()), f.value.size());
+  own_.reset();
+  if (other.own_) {
+    own_ = std::make_unique<std::vector<char>>(*other.own_);
+    for (Field& f : fields_)
+      if (f.owned) f.data = own_->data() + (f.data - other.own_->data());
+  }
   present_[0] = other.present_[0];
   present_[1] = other.present_[1];
   record = other.record;
@@ -286,41 +290,41 @@ FieldSet& FieldSet::operator=(const FieldSet& other) {
 }
 
 void FieldSet::Set(int key, std::string_view value) {
-  if (value.empty()) return Put(key, std::string_view(), false);
-  const size_t at = own_.size();
-  if (own_.capacity() - at < value.size()) {
+  if (value.empty() || !TableKey(key)) return Put(key, std::string_view(), false);
+  if (!own_) own_ = std::make_unique<std::vector<char>>();
+  std::vector<char>& own = *own_;
+  const size_t at = own.size();
+  if (own.capacity() - at < value.size()) {
     // A new block: the old one stays readable until the copy is made, even when `value` lies
     // in it; then the owned views move along.
     std::vector<char> grown;
-    grown.reserve(std::max({own_.capacity() * 2, at + value.size(), size_t{64}}));
+    grown.reserve(std::max({own.capacity() * 2, at + value.size(), size_t{64}}));
     grown.resize(at + value.size());
-    if (at > 0) std::memcpy(grown.data(), own_.data(), at);
+    if (at > 0) std::memcpy(grown.data(), own.data(), at);
     std::memcpy(grown.data() + at, value.data(), value.size());
     for (Field& f : fields_)
-      if (f.owned) f.value = std::string_view(grown.data() + (f.value.data() - own_.data()), f.value.size());
-    own_.swap(grown);
+      if (f.owned) f.data = grown.data() + (f.data - own.data());
+    own.swap(grown);
   } else {
     // Within the capacity the block stays where it is, and so does `value` if it lies in it.
-    own_.resize(at + value.size());
-    std::memcpy(own_.data() + at, value.data(), value.size());
+    own.resize(at + value.size());
+    std::memcpy(own.data() + at, value.data(), value.size());
   }
-  Put(key, std::string_view(own_.data() + at, value.size()), true);
+  Put(key, std::string_view(own.data() + at, value.size()), true);
 }
 
-void FieldSet::PutSlow(int key, std::string_view value, bool owned) {
-  const bool table_key = key >= 0 && key < kKeyCount;
-  if (!table_key || Present(key)) {
-    for (Field& f : fields_) {
-      if (f.key == key) {
-        f.value = value;
-        f.owned = owned;
-        return;
-      }
+void FieldSet::Replace(int key, std::string_view value, bool owned) {
+  for (Field& f : fields_) {
+    if (f.key == key) {
+      f.data = value.data();
+      f.size = static_cast<uint32_t>(value.size());
+      f.owned = owned;
+      return;
     }
   }
-  fields_.push_back(Field{value, key, owned});
-  if (table_key) present_[key >> 6] |= uint64_t{1} << (key & 63);
 }
+
+void FieldSet::TooLong() { throw std::length_error("an EIF value of 4 GiB or more"); }
 
 bool ReadFields(std::string_view text, FieldSet* out) {
   out->Clear();

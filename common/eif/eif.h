@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <string>
@@ -44,9 +45,10 @@ const char* KeyName(int key);
 /// (case-sensitive), or -1.
 int MatchKey(std::string_view text);
 
-/// The fields of a header or of one object. Only present keys take room. A value read from a
-/// text is a view into that text, which must outlive the set; a value that is made or changed
-/// (by Set, or with its line ends taken out) lives in the set's own storage.
+/// The fields of a header or of one object: the keys of the table, each once. Only present
+/// keys take room. A value read from a text is a view into that text, which must outlive the
+/// set; a value that is made or changed (by Set, or with its line ends taken out) lives in the
+/// set's own storage. A value is shorter than 4 GiB, as every text the host hands over is.
 class FieldSet {
  public:
   FieldSet() = default;
@@ -57,27 +59,25 @@ class FieldSet {
   FieldSet(FieldSet&&) noexcept = default;
   FieldSet& operator=(FieldSet&&) noexcept = default;
 
-  /// The value, or null when absent; valid until the set changes.
-  const std::string_view* Get(int key) const {
-    if (key >= 0 && key < kKeyCount && !Present(key)) return nullptr;
+  /// The value, or none when absent.
+  std::optional<std::string_view> Get(int key) const {
+    if (!Has(key)) return std::nullopt;
     for (const Field& f : fields_)
-      if (f.key == key) return &f.value;
-    return nullptr;
+      if (f.key == key) return std::string_view(f.data, f.size);
+    return std::nullopt;
   }
-  bool Has(int key) const { return Get(key) != nullptr; }
+  bool Has(int key) const { return TableKey(key) && ((present_[key >> 6] >> (key & 63)) & 1); }
   /// The value, or "" when absent.
-  std::string_view Value(int key) const {
-    const std::string_view* v = Get(key);
-    return v ? *v : std::string_view();
-  }
-  /// Stores a copy of `value`, replacing an earlier one of the same key.
+  std::string_view Value(int key) const { return Get(key).value_or(std::string_view()); }
+  /// Stores a copy of `value`, replacing an earlier one of the same key. A key that is not in
+  /// the table is not stored.
   void Set(int key, std::string_view value);
   /// Stores `value` itself, replacing an earlier one of the same key: the text it views must
   /// outlive the set.
   void SetView(int key, std::string_view value) { Put(key, value, false); }
   void Clear() {
     fields_.clear();
-    own_.clear();
+    own_.reset();
     present_[0] = present_[1] = 0;
   }
   void Reserve(size_t n) { fields_.reserve(n); }
@@ -89,25 +89,30 @@ class FieldSet {
 
  private:
   struct Field {
-    std::string_view value;
-    int key;
+    const char* data;
+    uint32_t size;
+    uint8_t key;
     bool owned;  // the value lies in own_
   };
+  static bool TableKey(int key) { return key >= 0 && key < kKeyCount; }
   void Put(int key, std::string_view value, bool owned) {
-    if (key >= 0 && key < kKeyCount && !Present(key)) {
-      fields_.push_back(Field{value, key, owned});
+    if (!TableKey(key)) return;
+    if (static_cast<uint64_t>(value.size()) > 0xFFFFFFFFull) TooLong();
+    if (!Has(key)) {
+      fields_.push_back(
+          Field{value.data(), static_cast<uint32_t>(value.size()), static_cast<uint8_t>(key), owned});
       present_[key >> 6] |= uint64_t{1} << (key & 63);
       return;
     }
-    PutSlow(key, value, owned);
+    Replace(key, value, owned);
   }
-  void PutSlow(int key, std::string_view value, bool owned);
-  bool Present(int key) const { return (present_[key >> 6] >> (key & 63)) & 1; }
+  void Replace(int key, std::string_view value, bool owned);
+  [[noreturn]] static void TooLong();
 
   std::pmr::vector<Field> fields_;
-  // Owned values, one after the other. A vector keeps its block when the set is moved, so the
-  // views into it stay valid; growing or copying it moves them along.
-  std::vector<char> own_;
+  // Owned values, one after the other. The block stays where it is when the set is moved, so
+  // the views into it stay valid; growing or copying it moves them along.
+  std::unique_ptr<std::vector<char>> own_;
   uint64_t present_[2] = {0, 0};  // a bit per key of the table that has a field
 };
 

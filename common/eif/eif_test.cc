@@ -49,6 +49,13 @@ TEST(EifFields, UnknownKeyStopsReadingAndKeepsWhatWasRead) {
   // A key at the very end of the text has an empty value.
   EXPECT_TRUE(ReadFields("NAME", &f));
   EXPECT_EQ(f.Value(NAME), "");
+  // Only the table's keys are kept.
+  for (int key : {-1, static_cast<int>(kKeyCount)}) {
+    f.Set(key, "x");
+    EXPECT_FALSE(f.Has(key));
+    EXPECT_FALSE(f.Get(key));
+  }
+  EXPECT_EQ(f.size(), 1u);
 }
 
 // Values read stay views into the text; values made by Set live in the set and must survive
