@@ -2,16 +2,37 @@
 
 namespace talvo::clpetal {
 
+namespace {
+
+// The little-endian length at `at` (four bytes there).
+uint32_t LengthAt(std::string_view bytes, size_t at) {
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i)
+    n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return n;
+}
+
+}  // namespace
+
 bool IndexCapture(std::string_view bytes, std::vector<CallSpan>* calls, std::string* error) {
   calls->clear();
+  // The calls are counted first (a walk over their lengths), so that the list is made once.
+  size_t count = 0;
+  for (size_t at = 0; bytes.size() - at >= 4; ++count) {
+    const uint32_t n = LengthAt(bytes, at);
+    at += 4;
+    if (n == kNullCall) continue;
+    if (n > bytes.size() - at) break;
+    at += n;
+  }
+  calls->reserve(count + 1);
   size_t pos = 0;
   while (pos < bytes.size()) {
     if (bytes.size() - pos < 4) {
       *error = "capture ends inside a length";
       return false;
     }
-    uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+    const uint32_t n = LengthAt(bytes, pos);
     pos += 4;
     if (n == kNullCall) {
       calls->push_back(CallSpan{pos, kNullCall});

@@ -100,14 +100,18 @@ class DenseLists {
   void Add(int key, int value) { pairs_.emplace_back(key, value); }
   /// Sorts what was added under keys 0 .. keys-1; pairs under other keys are never asked for.
   void Build(size_t keys) {
+    // Counted per key, each key's count then made the end of its list, then each value put
+    // before the end of its list: start_[k] ends up where list k starts.
     start_.assign(keys + 1, 0);
     for (const auto& p : pairs_)
-      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) ++start_[p.first + 1];
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) ++start_[p.first];
     for (size_t k = 0; k < keys; ++k) start_[k + 1] += start_[k];
     values_.resize(static_cast<size_t>(start_[keys]));
-    std::vector<int, LargeAllocator<int>> next(start_.begin(), start_.end() - 1);
-    for (const auto& p : pairs_)
-      if (p.first >= 0 && static_cast<size_t>(p.first) < keys) values_[next[p.first]++] = p.second;
+    for (size_t i = pairs_.size(); i-- > 0;) {
+      const auto& p = pairs_[i];
+      if (p.first >= 0 && static_cast<size_t>(p.first) < keys)
+        values_[--start_[p.first]] = p.second;
+    }
     pairs_.clear();
     pairs_.shrink_to_fit();
   }

@@ -108,7 +108,7 @@ struct Model {
     int64_t symbol = kNoNumber, from = kNoNumber, to = kNoNumber;
   };
   std::vector<Numbers, LargeAllocator<Numbers>> numbers;
-  std::vector<Relation> relations;
+  std::vector<Relation, LargeAllocator<Relation>> relations;
   SymbolIndex by_symbol;  // renumbered SYMBOLID -> first object
   // The branches by the renumbered FROM_BOX_ID they have, in object order.
   GroupIndex<int64_t, IdHash> branch_from;

@@ -189,9 +189,9 @@ class WriteBehind {
 // CR LF), both through one buffer, so that a file's whole text is never held.
 class Output {
  public:
-  explicit Output(FileWriter* file) : file_(file), buffer_(new char[kChunk]) {
+  explicit Output(FileWriter* file) : file_(file), buffer_(NewChunk()) {
     if (file_) {
-      spare_.reset(new char[kChunk]);
+      spare_ = NewChunk();
       behind_ = std::make_unique<WriteBehind>(file_);
     }
   }
@@ -307,9 +307,18 @@ class Output {
     }
     used_ = 0;
   }
+  // A buffer in large pages: the file's bytes all pass through two of them.
+  struct FreeChunk {
+    void operator()(char* p) const { LargePageResource()->deallocate(p, kChunk, 1); }
+  };
+  using Chunk = std::unique_ptr<char[], FreeChunk>;
+  static Chunk NewChunk() {
+    return Chunk(static_cast<char*>(LargePageResource()->allocate(kChunk, 1)));
+  }
+
   FileWriter* file_;
   std::string text_;
-  std::unique_ptr<char[]> buffer_, spare_;
+  Chunk buffer_, spare_;
   size_t used_ = 0;
   std::unique_ptr<WriteBehind> behind_;  // declared last: ends its writing before the buffers go
 };

@@ -16,7 +16,7 @@ namespace talvo {
 void AdviseLargePages(void* data, size_t bytes);
 
 /// Blocks of this size and more are large: they come from LargePageResource below.
-constexpr size_t kLargeBlock = size_t{1} << 20;
+constexpr size_t kLargeBlock = size_t{256} << 10;
 
 /// The standard heap as a memory resource. A large block is made of whole large pages where
 /// the system has them, each one touched first costing less than the small pages it spans: the
