@@ -660,23 +660,29 @@ TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
   }
 }
 
-TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
-  // A generated tree's records, with a field that is no key in a record of each half.
-  TreeShape shape;
-  shape.packages = 30;
-  GeneratedTree tree = GenerateTree(shape);
-  std::vector<std::string> texts;
+// The records of a generated tree as the exporter keeps them; their texts go to `texts`.
+std::vector<Record> RecordsOf(const GeneratedTree& tree, std::vector<std::string>* texts) {
   std::vector<Record> records;
   for (size_t i = 1; i + 1 < tree.calls.size(); i += 2) {
     const std::string& header = *tree.calls[i];
     const std::string& text = *tree.calls[i + 1];
     const int kind = header[2];
     if (kind != kClassDiagramRecord && kind != kPackageRecord && kind != kClaTableRecord) continue;
-    texts.push_back(text.substr(0, eif::CopyLength(text.c_str())));
+    texts->push_back(text.substr(0, eif::CopyLength(text.c_str())));
     records.push_back(Record{static_cast<int16_t>(static_cast<unsigned char>(header[0]) |
                                                   static_cast<unsigned char>(header[1]) << 8),
                              static_cast<int8_t>(kind), {}});
   }
+  return records;
+}
+
+TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
+  // A generated tree's records, with a field that is no key in a record of each half.
+  TreeShape shape;
+  shape.packages = 30;
+  GeneratedTree tree = GenerateTree(shape);
+  std::vector<std::string> texts;
+  std::vector<Record> records = RecordsOf(tree, &texts);
   ASSERT_GT(records.size(), 20u);
   for (size_t r : {size_t{3}, records.size() - 2}) {
     const size_t gs = texts[r].rfind('\x1D');
@@ -690,7 +696,7 @@ TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
     Model model;
     EXPECT_EQ(BuildModel(records, &model, [&] { ++*bad; }, bytes_for_two_threads), BuildResult::kReady);
     Counters counters;
-    return WriteModelText(model, tpl, counters);
+    return WriteModelText(model, tpl, counters, SIZE_MAX);
   };
   int bad_one = 0, bad_two = 0;
   const std::string one = build(SIZE_MAX, &bad_one);
@@ -705,6 +711,57 @@ TEST(GeneratedTrees, TwoReadersBuildTheModelOfOne) {
   for (size_t bytes_for_two_threads : {size_t{0}, SIZE_MAX}) {
     Model model;
     EXPECT_EQ(BuildModel(no_tables, &model, [] {}, bytes_for_two_threads), BuildResult::kClassNotInTable);
+  }
+}
+
+TEST(GeneratedTrees, TwoPartsWriteTheFileOfOne) {
+  // A tree of many small diagrams, and one whose diagram entries are larger than what the
+  // diagram part may have made ahead of the rest.
+  TreeShape many;
+  many.packages = 30;
+  TreeShape large;
+  large.packages = 2;
+  large.diagrams = 1;
+  large.classes = 12000;
+  Template tpl;
+  ASSERT_TRUE(ParseTemplate(PackTemplate(MarkerBody()), &tpl));
+  for (const TreeShape& shape : {many, large}) {
+    std::vector<std::string> texts;
+    std::vector<Record> records = RecordsOf(GenerateTree(shape), &texts);
+    for (size_t r = 0; r < records.size(); ++r) records[r].text = texts[r];
+    Model model;
+    ASSERT_EQ(BuildModel(records, &model, [] {}), BuildResult::kReady);
+    auto text = [&](size_t objects_for_two_parts) {
+      Counters counters;
+      return WriteModelText(model, tpl, counters, objects_for_two_parts);
+    };
+    auto file = [&](size_t objects_for_two_parts) {
+      MemoryFileSystem fs;
+      std::unique_ptr<FileWriter> out;
+      EXPECT_TRUE(fs.Create("m.ptl", &out).ok());
+      Counters counters;
+      EXPECT_TRUE(WriteModelFile(model, tpl, counters, *out, objects_for_two_parts).ok());
+      EXPECT_TRUE(out->Close().ok());
+      std::string bytes;
+      EXPECT_TRUE(fs.Read("m.ptl", &bytes).ok());
+      return bytes;
+    };
+    const std::string one = text(SIZE_MAX);
+    EXPECT_EQ(text(0), one);
+    const std::string one_file = file(SIZE_MAX);
+    EXPECT_EQ(file(0), one_file);
+    EXPECT_EQ(ReplaceAll(one_file, "\r\n", "\n"), one);
+    if (shape.classes == large.classes) {
+      // Its largest diagram entry: from a diagram section's first fragment to the next.
+      const std::string start = "{" + std::to_string(kDiagramSection) + ".0}";
+      size_t largest = 0;
+      for (size_t at = one.find(start); at != std::string::npos;) {
+        const size_t next = one.find(start, at + 1);
+        largest = std::max(largest, (next == std::string::npos ? one.size() : next) - at);
+        at = next;
+      }
+      EXPECT_GT(largest, size_t{5} << 20);
+    }
   }
 }
 

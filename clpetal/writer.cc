@@ -4,6 +4,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -187,17 +188,22 @@ class WriteBehind {
 
 // Where the text goes: into a string as it is, or into a file in text mode (every LF as
 // CR LF), both through one buffer, so that a file's whole text is never held.
+class DiagramPipe;
+
 class Output {
  public:
-  explicit Output(FileWriter* file) : file_(file), buffer_(NewChunk()) {
+  explicit Output(FileWriter* file) : file_(file), crlf_(file != nullptr), buffer_(NewChunk()) {
     if (file_) {
       spare_ = NewChunk();
       behind_ = std::make_unique<WriteBehind>(file_);
     }
   }
+  /// Into `pipe`, entry by entry, in a file's form when `crlf`.
+  Output(DiagramPipe* pipe, bool crlf)
+      : file_(nullptr), pipe_(pipe), crlf_(crlf), buffer_(NewChunk()) {}
   /// Text that may hold line breaks.
   void append(std::string_view s) {
-    if (!file_) return Raw(s);
+    if (!crlf_) return Raw(s);
     const char* p = s.data();
     const char* const end = p + s.size();
     while (p != end) {
@@ -271,6 +277,12 @@ class Output {
     std::memcpy(at, p, kNumberRoom - 1);
     used_ = static_cast<size_t>(at - buffer_.get()) + static_cast<size_t>(end - p);
   }
+  bool crlf() const { return crlf_; }
+  /// Into a pipe: the end of an entry. What is made goes into the pipe in blocks of some
+  /// hundred KB.
+  void EndEntry();
+  /// Into a pipe: the end of the last entry.
+  void EndPipe();
   /// The text, when it went into a string.
   std::string Take() {
     Flush();
@@ -284,6 +296,7 @@ class Output {
 
  private:
   static constexpr size_t kChunk = size_t{1} << 20;
+  static constexpr size_t kPipeBlock = size_t{256} << 10;
   static constexpr size_t kNumberRoom = 24;
   [[gnu::noinline]] void RawLong(const char* p, size_t n) {
     while (n > kChunk - used_) {
@@ -297,7 +310,8 @@ class Output {
     std::memcpy(buffer_.get() + used_, p, n);
     used_ += n;
   }
-  void Flush() {
+  void Flush();
+  void FlushText() {
     if (file_ == nullptr) {
       text_.append(buffer_.get(), used_);
     } else if (used_ > 0) {
@@ -317,11 +331,130 @@ class Output {
   }
 
   FileWriter* file_;
+  DiagramPipe* pipe_ = nullptr;
+  const bool crlf_;
+  std::vector<uint64_t> ends_;  // into a pipe: where the entries made since the last block end
+  uint64_t piped_ = 0;          // into a pipe: the bytes handed to it
   std::string text_;
   Chunk buffer_, spare_;
   size_t used_ = 0;
   std::unique_ptr<WriteBehind> behind_;  // declared last: ends its writing before the buffers go
 };
+
+// The diagram entries of a file made in two parts: made on a thread of their own and taken in
+// their order by the writer of the rest, through a ring of large pages. The maker waits while
+// the ring is full; the taker waits for the bytes of the entry it needs, and takes the bytes of
+// an entry larger than the ring as they come.
+class DiagramPipe {
+ public:
+  DiagramPipe() : ring_(static_cast<char*>(LargePageResource()->allocate(kRing, 1))) {}
+  DiagramPipe(const DiagramPipe&) = delete;
+  DiagramPipe& operator=(const DiagramPipe&) = delete;
+  ~DiagramPipe() { LargePageResource()->deallocate(ring_, kRing, 1); }
+
+  /// Maker: appends `n` bytes, and then the ends of the entries in them (positions in the
+  /// stream, ascending). False once the taker has given up.
+  bool Put(const char* p, size_t n, const std::vector<uint64_t>& ends) {
+    size_t e = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      const size_t published = ends_.size();
+      while (e < ends.size() && ends[e] <= written_) ends_.push_back(ends[e++]);
+      if (ends_.size() != published && taker_waits_) changed_.notify_all();
+      if (n == 0) return !given_up_;
+      maker_waits_ = true;
+      changed_.wait(lock, [&] { return given_up_ || written_ - read_ < kRing; });
+      maker_waits_ = false;
+      if (given_up_) return false;
+      const size_t at = static_cast<size_t>(written_ % kRing);
+      const size_t room = static_cast<size_t>(kRing - (written_ - read_));
+      const size_t take = std::min({n, room, kRing - at});
+      lock.unlock();  // the bytes from written_ on are the maker's until it moves written_
+      std::memcpy(ring_ + at, p, take);
+      lock.lock();
+      written_ += take;
+      p += take;
+      n -= take;
+      if (taker_waits_) changed_.notify_all();
+    }
+  }
+  /// Maker: no more entries (also after a failure).
+  void End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+  /// Taker: copies the next entry into `out`; false when the maker ended before it.
+  bool Take(Output* out) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      const bool whole = next_ < ends_.size();
+      const uint64_t until = whole ? ends_[next_] : written_;
+      if (until > read_) {
+        const uint64_t from = read_;
+        lock.unlock();  // the bytes up to written_ stay until read_ moves
+        Copy(from, until, out);
+        lock.lock();
+        read_ = until;
+        if (maker_waits_) changed_.notify_all();
+      }
+      if (whole) {
+        if (++next_ == ends_.size()) {
+          ends_.clear();
+          next_ = 0;
+        }
+        return true;
+      }
+      if (ended_ && written_ == read_) return false;
+      taker_waits_ = true;
+      changed_.wait(lock, [&] { return next_ < ends_.size() || written_ > read_ || ended_; });
+      taker_waits_ = false;
+    }
+  }
+  /// Taker: no more entries are needed; the maker stops at its next block.
+  void GiveUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    given_up_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kRing = size_t{4} << 20;
+  void Copy(uint64_t from, uint64_t until, Output* out) {
+    while (from < until) {
+      const size_t at = static_cast<size_t>(from % kRing);
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(until - from, kRing - at));
+      out->Raw(ring_ + at, n);
+      from += n;
+    }
+  }
+
+  char* const ring_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t written_ = 0, read_ = 0;  // positions in the stream
+  std::vector<uint64_t> ends_;       // ends of entries made and not yet taken, from next_ on
+  size_t next_ = 0;
+  bool maker_waits_ = false, taker_waits_ = false, ended_ = false, given_up_ = false;
+};
+
+void Output::Flush() {
+  if (pipe_ == nullptr) return FlushText();
+  pipe_->Put(buffer_.get(), used_, ends_);
+  piped_ += used_;
+  used_ = 0;
+  ends_.clear();
+}
+
+void Output::EndEntry() {
+  ends_.push_back(piped_ + used_);
+  if (used_ >= kPipeBlock) Flush();
+}
+
+void Output::EndPipe() {
+  Flush();
+  pipe_->End();
+}
 
 // The template's texts in the output's form: with CR LF line ends for a file, made once per
 // run instead of at every entry.
@@ -391,17 +524,74 @@ struct PointsText {  // the points of a path from `from` on, one per line
   size_t from;
 };
 
+// What the writer looks up, made once per file (and shared by the writers of its two parts).
+struct WriterIndex {
+  GroupIndex<std::string_view, TextHash> package_names;  // the PACKAGE of a canonical class
+  DenseLists classes_by_package;                          // per group of package_names
+  DenseLists uses_by_class;
+  DenseLists imports_by_package;
+  DenseLists relations_by_sub;
+  DenseLists relations_by_record;  // stem and branch in one record
+  GroupIndex<std::string_view, TextHash> record_names;  // the NAME of a package record
+  DenseLists packages_by_name;                          // per group of record_names
+  std::vector<bool> in_relation;                        // per object
+};
+
+// What a writer makes: the whole file, or one of its two parts. The logical part (packages,
+// classes, their members and relations) counts attributes and operations; the diagram part
+// counts views and diagrams and is the only one to read views. So the two can be made at once,
+// the diagram entries going into the logical part's text where they belong.
+enum class Part { kAll, kLogical, kDiagrams };
+
 class Writer {
  public:
   Writer(Model& m, const Template& t, Counters& c, FileWriter* file)
-      : m_(m), t_(t, file != nullptr), c_(c), out_(file) {
+      : m_(m), template_(t), t_(t, file != nullptr), c_(c), out_(file),
+        ix_(std::make_shared<WriterIndex>()) {
     Index();
   }
 
   Output& Run() {
-    out_.Raw(t_.prologue);
+    if (part_ != Part::kDiagrams) out_.Raw(t_.prologue);
     if (!m_.nodes.empty()) Contents(0, 0);
-    out_.Raw(t_.epilogue);
+    if (part_ != Part::kDiagrams) out_.Raw(t_.epilogue);
+    return out_;
+  }
+
+  /// Makes the logical part here and the diagram part on a thread of its own; without a
+  /// thread, the whole file here.
+  Output& RunInTwoParts() {
+    DiagramPipe pipe;
+    Writer diagrams(*this, &pipe);
+    std::exception_ptr failed;
+    std::thread maker;
+    try {
+      maker = std::thread([&] {
+        try {
+          diagrams.Run();
+        } catch (...) {
+          failed = std::current_exception();
+        }
+        try {
+          diagrams.out_.EndPipe();
+        } catch (...) {
+        }
+        pipe.End();
+      });
+    } catch (...) {
+      return Run();  // no thread
+    }
+    part_ = Part::kLogical;
+    pipe_ = &pipe;
+    try {
+      Run();
+    } catch (...) {
+      pipe.GiveUp();
+      maker.join();
+      throw;
+    }
+    maker.join();
+    if (failed) std::rethrow_exception(failed);
     return out_;
   }
 
@@ -517,38 +707,40 @@ class Writer {
   }
 
   void Index() {
+    WriterIndex& ix = *ix_;
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       const Kind kind = m_.kinds[i];
       if (kind != Kind::kClass && kind != Kind::kDependency) continue;
       int o = static_cast<int>(i);
       const Object& obj = m_.objects[i];
       if (kind == Kind::kClass && obj.canonical_class == o && Has(o, PACKAGE))
-        classes_by_package_.Add(package_names_.Add(V(o, PACKAGE)), o);
+        ix.classes_by_package.Add(ix.package_names.Add(V(o, PACKAGE)), o);
       if (kind == Kind::kDependency) {
         int from = m_.Target(o, FROM_BOX_ID), to = m_.Target(o, DESTINATION_BOX_ID);
-        if (IsClass(from) && IsClass(to)) uses_by_class_.Add(m_.objects[from].canonical_class, o);
+        if (IsClass(from) && IsClass(to)) ix.uses_by_class.Add(m_.objects[from].canonical_class, o);
         if (m_.IsKind(from, Kind::kPackage) && IsNamedPackage(to) &&
             m_.objects[to].canonical_package != m_.objects[from].canonical_package)
-          imports_by_package_.Add(m_.objects[from].canonical_package, o);
+          ix.imports_by_package.Add(m_.objects[from].canonical_package, o);
       }
     }
-    in_relation_.assign(m_.objects.size(), false);
+    ix.in_relation.assign(m_.objects.size(), false);
     for (size_t r = 0; r < m_.relations.size(); ++r) {
-      relations_by_sub_.Add(m_.relations[r].subclass, static_cast<int>(r));
-      in_relation_[m_.relations[r].branch] = true;
+      ix.relations_by_sub.Add(m_.relations[r].subclass, static_cast<int>(r));
+      ix.in_relation[m_.relations[r].branch] = true;
       int record = F(m_.relations[r].branch).record;
       if (F(m_.relations[r].stem).record == record)
-        relations_by_record_.Add(record, static_cast<int>(r));
+        ix.relations_by_record.Add(record, static_cast<int>(r));
     }
-    classes_by_package_.Build(package_names_.size());
-    uses_by_class_.Build(m_.objects.size());
-    imports_by_package_.Build(m_.objects.size());
-    relations_by_sub_.Build(m_.objects.size());
-    relations_by_record_.Build(m_.nodes.size());
+    ix.classes_by_package.Build(ix.package_names.size());
+    ix.uses_by_class.Build(m_.objects.size());
+    ix.imports_by_package.Build(m_.objects.size());
+    ix.relations_by_sub.Build(m_.objects.size());
+    ix.relations_by_record.Build(m_.nodes.size());
     for (size_t n = 0; n < m_.nodes.size(); ++n)
       if (m_.nodes[n].kind == kPackageRecord)
-        packages_by_name_.Add(record_names_.Add(m_.headers[n].Value(NAME)), static_cast<int>(n));
-    packages_by_name_.Build(record_names_.size());
+        ix.packages_by_name.Add(ix.record_names.Add(m_.headers[n].Value(NAME)),
+                                static_cast<int>(n));
+    ix.packages_by_name.Build(ix.record_names.size());
   }
 
   template <class Fn>
@@ -568,8 +760,14 @@ class Writer {
       if (m_.IsKind(o, Kind::kPackage) && m_.objects[o].canonical_package == o)
         PackageEntry(o, node, depth);
     });
+    const Node& n = m_.nodes[node];
+    if (part_ == Part::kDiagrams) {
+      Diagram(node);
+      for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) Diagram(d);
+      return;
+    }
     if (const auto name = m_.headers[node].Get(NAME))
-      for (int o : classes_by_package_.Of(package_names_.Find(*name))) ClassEntry(o);
+      for (int o : ix_->classes_by_package.Of(ix_->package_names.Find(*name))) ClassEntry(o);
     ForDiagramObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kAssociation) && IsClass(m_.Target(o, FROM_BOX_ID)) &&
           IsClass(m_.Target(o, DESTINATION_BOX_ID)))
@@ -581,9 +779,24 @@ class Writer {
         if (IsClass(m_.Target(r, DESTINATION_BOX_ID))) AggregationEntry(s, r);
     });
     out_.Raw(t_.separator);
-    DiagramEntry(node);
-    const Node& n = m_.nodes[node];
-    for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) DiagramEntry(d);
+    Diagram(node);
+    for (int d = std::max(n.first_diagram, 0); d < n.end_diagram; ++d) Diagram(d);
+  }
+
+  // A diagram entry: made here, or made by the diagram part (and taken from it here).
+  void Diagram(int node) {
+    switch (part_) {
+      case Part::kAll:
+        DiagramEntry(node);
+        return;
+      case Part::kLogical:
+        pipe_->Take(&out_);
+        return;
+      case Part::kDiagrams:
+        DiagramEntry(node);
+        out_.EndEntry();
+        return;
+    }
   }
 
   DenseLists::Range BranchesOf(int stem) const {
@@ -593,21 +806,32 @@ class Writer {
 
   // ---- logical sections ----
   void PackageEntry(int b, int node, int depth) {
+    if (part_ == Part::kDiagrams) {
+      SubPackages(b, node, depth);
+      return;
+    }
     Entry e(this, kPackageSection);
     e.F(0) << V(b, NAME);
     e.F(1) << V(b, SYMBOLID);
     e.F(2);
     if (Has(b, DESCRIPTION)) e.F(3) << MultiLineText{V(b, DESCRIPTION)};
     if (auto st = Stereo(b)) e.F(4) << *st, e.F(5);
-    if (auto imports = imports_by_package_.Of(b); !imports.empty()) {
+    if (auto imports = ix_->imports_by_package.Of(b); !imports.empty()) {
       e.F(6);
       for (int d : imports) ImportEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(7);
     }
     e.F(8);
+    if (!SubPackages(b, node, depth)) e.F(9);
+    e.F(10);
+  }
+
+  // The contents of the package records below `node` that bear the name of package object `b`;
+  // false when there are none.
+  bool SubPackages(int b, int node, int depth) {
     bool any = false;
     const Node& n = m_.nodes[node];
-    const DenseLists::Range list = packages_by_name_.Of(record_names_.Find(V(b, NAME)));
+    const DenseLists::Range list = ix_->packages_by_name.Of(ix_->record_names.Find(V(b, NAME)));
     if (Has(b, NAME) && !list.empty() && n.first_package >= 0 && depth + 1 < kMaxPackageDepth) {
       for (auto it = std::lower_bound(list.begin(), list.end(), n.first_package);
            it != list.end() && *it < n.end_package; ++it) {
@@ -615,8 +839,7 @@ class Writer {
         any = true;
       }
     }
-    if (!any) e.F(9);
-    e.F(10);
+    return any;
   }
 
   void ImportEntry(int d, int t) {
@@ -638,12 +861,12 @@ class Writer {
       if (Has(c, ANNOTATION)) e << MultiLineText{V(c, ANNOTATION)};
     }
     if (auto st = Stereo(c)) e.F(4) << *st, e.F(5);
-    if (auto supers = relations_by_sub_.Of(c); !supers.empty()) {
+    if (auto supers = ix_->relations_by_sub.Of(c); !supers.empty()) {
       e.F(6);
       for (int r : supers) SuperclassEntry(m_.relations[r]);
       e.F(7);
     }
-    if (auto uses = uses_by_class_.Of(c); !uses.empty()) {
+    if (auto uses = ix_->uses_by_class.Of(c); !uses.empty()) {
       e.F(8);
       for (int d : uses) UsesEntry(d, m_.Target(d, DESTINATION_BOX_ID));
       e.F(9);
@@ -870,7 +1093,7 @@ class Writer {
   }
   bool ClassLinkEnd(int o) const {
     return IsClass(o) || m_.IsKind(o, Kind::kAssociation) ||
-           (m_.IsKind(o, Kind::kBranch) && !in_relation_[o]);
+           (m_.IsKind(o, Kind::kBranch) && !ix_->in_relation[o]);
   }
 
   void PackageViews(int node) {
@@ -911,7 +1134,7 @@ class Writer {
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kDependency) && Ends(o, &Writer::IsClass)) DependencyView(o);
     });
-    for (int r : relations_by_record_.Of(node)) InheritanceView(m_.relations[r]);
+    for (int r : ix_->relations_by_record.Of(node)) InheritanceView(m_.relations[r]);
     ForObjects(node, [&](int o) {
       if (m_.IsKind(o, Kind::kSlopeAnchorLine) && Ends(o, &Writer::NoteLinkEnd))
         LinkView(o, kNoteLinkViewSection);
@@ -1323,33 +1546,40 @@ class Writer {
     e.F(11);
   }
 
+  // The writer of the diagram part of `logical`'s file, into `pipe`.
+  Writer(const Writer& logical, DiagramPipe* pipe)
+      : m_(logical.m_), template_(logical.template_), t_(template_, logical.out_.crlf()),
+        c_(logical.c_), out_(pipe, logical.out_.crlf()), ix_(logical.ix_), part_(Part::kDiagrams),
+        pipe_(pipe) {}
+
   Model& m_;
+  const Template& template_;
   const Fragments t_;
   Counters& c_;
   Output out_;
   int64_t connector_ = 3;
-  GroupIndex<std::string_view, TextHash> package_names_;  // the PACKAGE of a canonical class
-  DenseLists classes_by_package_;                          // per group of package_names_
-  DenseLists uses_by_class_;
-  DenseLists imports_by_package_;
-  DenseLists relations_by_sub_;
-  DenseLists relations_by_record_;  // stem and branch in one record
-  GroupIndex<std::string_view, TextHash> record_names_;  // the NAME of a package record
-  DenseLists packages_by_name_;                          // per group of record_names_
+  std::shared_ptr<WriterIndex> ix_;  // shared by the writers of the two parts of a file
+  Part part_ = Part::kAll;
+  DiagramPipe* pipe_ = nullptr;  // the diagram entries, when the file is made in two parts
   // Room for reading the points of one connection at a time.
   std::vector<int64_t> numbers_;
   std::vector<Point> points_;
-  std::vector<bool> in_relation_;  // per object
 };
 
 }  // namespace
 
-std::string WriteModelText(Model& model, const Template& tpl, Counters& counters) {
-  return Writer(model, tpl, counters, nullptr).Run().Take();
+std::string WriteModelText(Model& model, const Template& tpl, Counters& counters,
+                           size_t objects_for_two_parts) {
+  Writer writer(model, tpl, counters, nullptr);
+  const bool two = model.objects.size() >= objects_for_two_parts;
+  return (two ? writer.RunInTwoParts() : writer.Run()).Take();
 }
 
-Status WriteModelFile(Model& model, const Template& tpl, Counters& counters, FileWriter& file) {
-  return Writer(model, tpl, counters, &file).Run().Finish();
+Status WriteModelFile(Model& model, const Template& tpl, Counters& counters, FileWriter& file,
+                      size_t objects_for_two_parts) {
+  Writer writer(model, tpl, counters, &file);
+  const bool two = model.objects.size() >= objects_for_two_parts;
+  return (two ? writer.RunInTwoParts() : writer.Run()).Finish();
 }
 
 }  // namespace talvo::clpetal

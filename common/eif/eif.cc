@@ -134,6 +134,16 @@ bool HasCr(std::string_view v) {
   return cr;
 }
 
+// The characters between fields: line breaks, spaces and the separators. One bit per
+// character below 64.
+bool Skipped(char c) {
+  constexpr uint64_t kSkipped = (uint64_t{1} << '\n') | (uint64_t{1} << '\r') |
+                                (uint64_t{1} << kFS) | (uint64_t{1} << kGS) |
+                                (uint64_t{1} << kRS) | (uint64_t{1} << ' ');
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 64 && ((kSkipped >> u) & 1);
+}
+
 // Equal but for the case of ASCII letters; `lower` is in lower case.
 bool EqualsLower(std::string_view s, std::string_view lower) {
   if (s.size() != lower.size()) return false;
@@ -333,7 +343,7 @@ bool ReadFields(std::string_view text, FieldSet* out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (true) {
-    while (p < end && (*p == '\n' || *p == '\r' || *p == kFS || *p == kGS || *p == kRS || *p == ' ')) ++p;
+    while (p < end && Skipped(*p)) ++p;
     if (p >= end) return true;
     const std::string_view rest(p, static_cast<size_t>(end - p));
     int key = kKeys.Find(rest);

@@ -97,7 +97,7 @@ class FieldSet {
   static bool TableKey(int key) { return key >= 0 && key < kKeyCount; }
   void Put(int key, std::string_view value, bool owned) {
     if (!TableKey(key)) return;
-    if (static_cast<uint64_t>(value.size()) > 0xFFFFFFFFull) TooLong();
+    if (value.size() != static_cast<uint32_t>(value.size())) TooLong();
     if (!Has(key)) {
       fields_.push_back(
           Field{value.data(), static_cast<uint32_t>(value.size()), static_cast<uint8_t>(key), owned});
