@@ -4,7 +4,7 @@
 #include "clpetal/checker.h"
 #include "clpetal/exporter.h"
 #include "clpetal/generator.h"
-#include "clpetal/index.h"
+#include "common/index.h"
 #include "clpetal/model.h"
 #include "clpetal/template.h"
 #include "common/text.h"

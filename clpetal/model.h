@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "clpetal/index.h"
+#include "common/index.h"
 #include "common/eif/eif.h"
 #include "common/large_memory.h"
 

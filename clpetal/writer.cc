@@ -186,10 +186,11 @@ class WriteBehind {
   std::thread thread_;
 };
 
-// Where the text goes: into a string as it is, or into a file in text mode (every LF as
-// CR LF), both through one buffer, so that a file's whole text is never held.
 class DiagramPipe;
 
+// Where the text goes: into a string as it is, or into a file in text mode (every LF as
+// CR LF), both through one buffer, so that a file's whole text is never held; or, for the
+// diagram part of a file made in two parts, into a pipe in the form of the file.
 class Output {
  public:
   explicit Output(FileWriter* file) : file_(file), crlf_(file != nullptr), buffer_(NewChunk()) {

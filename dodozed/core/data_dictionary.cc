@@ -20,7 +20,7 @@ void TDataDictionary::Reset() {
   names_.assign(1, TNameRec());
   defrefs_.assign(1, TDefRefEntry());
   full_.assign(1, TFullDefRef());
-  name_by_isn_.clear();
+  name_by_isn_.Clear();
 }
 
 void TDataDictionary::Prepare(int32_t n) {
@@ -31,13 +31,13 @@ void TDataDictionary::Prepare(int32_t n) {
     const size_t kMostUpFront = 200000;
     size_t want = static_cast<size_t>(n) < kMostUpFront ? static_cast<size_t>(n) : kMostUpFront;
     names_.reserve(want);
-    name_by_isn_.reserve(want);
+    name_by_isn_.Reserve(want);
   }
 }
 
 void TDataDictionary::Reserve(size_t names, size_t defrefs) {
   names_.reserve(names + 1);
-  name_by_isn_.reserve(names);
+  name_by_isn_.Reserve(names);
   defrefs_.reserve(defrefs + 1);
   full_.reserve(defrefs + 1);
 }
@@ -48,7 +48,7 @@ void TDataDictionary::AddName(NameRecord&& record) {
   rec.ISN = record.ISN;
   rec.Name = std::move(record.Name);
   names_.push_back(std::move(rec));
-  name_by_isn_.emplace(record.ISN, NameCount());
+  name_by_isn_.Add(record.ISN, NameCount());
 }
 
 void TDataDictionary::AddName(const NameRecord& record) {
@@ -56,7 +56,7 @@ void TDataDictionary::AddName(const NameRecord& record) {
   rec.ISN = record.ISN;
   rec.Name = record.Name.substr(0, 65);
   names_.push_back(std::move(rec));
-  name_by_isn_.emplace(record.ISN, NameCount());
+  name_by_isn_.Add(record.ISN, NameCount());
 }
 
 void TDataDictionary::AddDefRef(const DefRefRecord& r) {
@@ -99,8 +99,7 @@ void TDataDictionary::AddDefRef(const DefRefRecord& r) {
 }
 
 int32_t TDataDictionary::FindName(int32_t isn) const {
-  auto it = name_by_isn_.find(isn);
-  return it == name_by_isn_.end() ? 0 : it->second;
+  return name_by_isn_.Find(isn, 0);
 }
 
 const std::string& TDataDictionary::GetNameByISN(int32_t isn) const {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/filesystem.h"
+#include "common/index.h"
 #include "common/large_memory.h"
 #include "common/status.h"
 #include "dodozed/core/records.h"
@@ -114,7 +114,7 @@ class TDataDictionary {
   std::vector<TDefRefEntry, talvo::LargeAllocator<TDefRefEntry>> defrefs_;
   std::vector<TFullDefRef, talvo::LargeAllocator<TFullDefRef>> full_;
   std::vector<TDocRef> docrefs_;
-  std::unordered_map<int32_t, int32_t> name_by_isn_;  // first position of each ISN
+  talvo::FirstIndex<int32_t, talvo::IdHash> name_by_isn_;  // first position of each ISN
 };
 
 }  // namespace dodozed

@@ -52,13 +52,12 @@ TModelData::TModelData(TDataDictionary* dictionary) : dictionary_(dictionary) { 
 
 TDiagramData& TModelData::AddDiagram(const DiagramRecord& record) {
   diagrams_.push_back(std::make_unique<TDiagramData>(this, dictionary_, record));
-  by_isn_.emplace(record.ISN, Count());
+  by_isn_.Add(record.ISN, Count());
   return *diagrams_.back();
 }
 
 int32_t TModelData::FindDiagramIndex(int32_t isn) const {
-  auto it = by_isn_.find(isn);
-  return it == by_isn_.end() ? 0 : it->second;
+  return by_isn_.Find(isn, 0);
 }
 
 TDiagramData* TModelData::FindDiagram(int32_t isn) const {
@@ -68,7 +67,7 @@ TDiagramData* TModelData::FindDiagram(int32_t isn) const {
 
 void TModelData::Clear() {
   diagrams_.clear();
-  by_isn_.clear();
+  by_isn_.Clear();
   model_name_.clear();
   model_path_.clear();
   description_.reset();

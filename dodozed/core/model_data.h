@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/filesystem.h"
+#include "common/index.h"
 #include "common/status.h"
 #include "dodozed/core/records.h"
 
@@ -106,7 +106,7 @@ class TModelData {
   std::string picture_folder_;
   std::vector<std::unique_ptr<TDiagramData>> diagrams_;
   std::unique_ptr<std::vector<std::string>> description_;
-  std::unordered_map<int32_t, int32_t> by_isn_;  // first position of each ISN
+  talvo::FirstIndex<int32_t, talvo::IdHash> by_isn_;  // first position of each ISN
 };
 
 }  // namespace dodozed

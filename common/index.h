@@ -1,6 +1,6 @@
-// Indexes over a model's objects and records, each in a few large blocks instead of a block
-// per key: groups of equal keys numbered in the order they first come, and lists of numbers per
-// key.
+// Indexes over long lists (a model's objects, records and names), each in a few large blocks
+// instead of a block per key: groups of equal keys numbered in the order they first come, the
+// first value of each key, and lists of numbers per key.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 #include "common/large_memory.h"
 
-namespace talvo::clpetal {
+namespace talvo {
 
 /// A number's hash: its bits mixed, so that the low bits that pick a slot depend on all of them.
 struct IdHash {
@@ -86,6 +86,30 @@ class GroupIndex {
   size_t mask_ = 0;
 };
 
+/// The value that each key came with first.
+template <class Key, class Hash>
+class FirstIndex {
+ public:
+  void Reserve(size_t keys) {
+    groups_.Reserve(keys);
+    first_.reserve(keys);
+  }
+  void Clear() { *this = FirstIndex(); }
+  /// Keeps `value` for `key` unless the key came before.
+  void Add(const Key& key, int32_t value) {
+    if (groups_.Add(key) == static_cast<int>(first_.size())) first_.push_back(value);
+  }
+  /// The value `key` came with first, or `none`.
+  int32_t Find(const Key& key, int32_t none) const {
+    const int group = groups_.Find(key);
+    return group < 0 ? none : first_[group];
+  }
+
+ private:
+  GroupIndex<Key, Hash> groups_;
+  std::vector<int32_t, LargeAllocator<int32_t>> first_;  // per group
+};
+
 /// Lists of numbers per key 0 .. n-1 (an object, a record or a group), each in the order its
 /// numbers were added: gathered as pairs, then sorted by key at once.
 class DenseLists {
@@ -127,4 +151,4 @@ class DenseLists {
   std::vector<int, LargeAllocator<int>> values_;
 };
 
-}  // namespace talvo::clpetal
+}  // namespace talvo
