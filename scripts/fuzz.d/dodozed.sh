@@ -22,6 +22,7 @@ clang++ -std=c++17 -O1 -g -I. -DTALVO_HTML_DATA_DIR="\"$PWD/dodozed/html/data\""
 clang++ -std=c++17 -O1 -I. dodozed/core/copydata_fuzz_seeds.cc dodozed/core/message_stream.cc \
   dodozed/core/capture.cc "${common[@]}" -o "$out/copydata_fuzz_seeds"
 "$out/copydata_fuzz_seeds" dodozed/samples/nordwind.capture "$out/seeds"
-"$out/copydata_fuzz" -max_total_time=45 -runs=2000000 -max_len=16384 -timeout=20 "$out/corpus" "$out/seeds" \
+"$out/copydata_fuzz" -max_total_time=45 -runs=2000000 -max_len=16384 -timeout=20 -artifact_prefix="$out/" \
+  "$out/corpus" "$out/seeds" \
   2>"$out/log.txt" || { tail -40 "$out/log.txt"; exit 1; }
 tail -1 "$out/log.txt"
