@@ -38,8 +38,9 @@ grep -q "^hostsim: [0-9]* calls, 0 message box(es)" "$tmp/hostsim.out" \
   || { echo "hostsim did not finish the calls"; exit 1; }
 "$native/clpetal-check" "$tmp/lib/sample.ptl"
 
-# A tree of more than a megabyte of text.
-"$native/clpetal-gen" tree "$tmp/tree.cap" --packages 150 --output tree.ptl
+# A tree of more than a megabyte of text (read by two threads) and 20,000 objects (its file made
+# in two parts at once).
+"$native/clpetal-gen" tree "$tmp/tree.cap" --packages 500 --output tree.ptl
 bash "$run" "$win/bin/hostsim.exe" clpetal "$(winpath "$tmp/tree.cap")" "$(winpath "$tmp/lib/clpetal.dll")" \
   | tee "$tmp/tree.out"
 grep -q "^hostsim: [0-9]* calls, 0 message box(es)" "$tmp/tree.out" \
