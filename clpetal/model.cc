@@ -222,8 +222,8 @@ class Builder {
     size_t bad = 0, bad_second = 0;
     m_.kinds.assign(objects, Kind::kOther);
     m_.numbers.assign(objects, Model::Numbers());
-    // The class table's entries, as each half finds them.
-    auto read = [&](int from, int to, std::vector<int>* entries) {
+    // The class table's entries and the classes, as each half finds them.
+    auto read = [&](int from, int to, ClassKeys* keys) {
       size_t bad_lists = 0;
       for (int r = from; r < to; ++r) {
         const RecordSplit& split = splits[r];
@@ -236,18 +236,17 @@ class Builder {
           Object& object = m_.objects[o];
           if (!ReadFields(views[split.half][i], &object.fields)) ++bad_lists;
           object.fields.record = r;
-          m_.kinds[o] = KindOf(object.fields.Get(TYPE));
-          const auto table = object.fields.Get(OBJECT);
-          if (table && *table == "CLASS" && object.fields.Has(NAME))
-            entries->push_back(o);
+          const Kind kind = KindOf(object.fields.Get(TYPE));
+          m_.kinds[o] = kind;
+          KeepClassKeys(object.fields, o, kind, keys);
           RenumberObject(object.fields, r, memory, &m_.numbers[o]);
         }
       }
       return bad_lists;
     };
-    Together(mid < end, [&] { bad_second = read(mid, end, &table_entries_[1]); },
-             [&] { bad = read(0, mid, &table_entries_[0]); },
-             [&] { bad = read(0, end, &table_entries_[0]); });
+    Together(mid < end, [&] { bad_second = read(mid, end, &class_keys_[1]); },
+             [&] { bad = read(0, mid, &class_keys_[0]); },
+             [&] { bad = read(0, end, &class_keys_[0]); });
     for (size_t i = 0; i < bad + bad_second; ++i) bad_eif_();
   }
 
@@ -396,6 +395,33 @@ class Builder {
     }
   }
 
+  // A class name with the name of its package, and its hash, taken while the object is read:
+  // for the entries of the class table (the package is their record's) and for the classes.
+  struct ClassKey {
+    int object;
+    bool named, in_package;  // a class's NAME and PACKAGE are there
+    NameInPackage key;
+    uint64_t hash;
+  };
+  struct ClassKeys {
+    std::vector<ClassKey, LargeAllocator<ClassKey>> entries, classes;
+  };
+  void KeepClassKeys(const FieldSet& f, int o, Kind kind, ClassKeys* keys) const {
+    const auto table = f.Get(OBJECT);
+    const auto name = f.Get(NAME);
+    if (table && *table == "CLASS" && name) {
+      const NameInPackage key{*name, m_.headers[f.record].Value(NAME)};
+      keys->entries.push_back(ClassKey{o, true, true, key, NameInPackageHash()(key)});
+    }
+    if (kind == Kind::kClass) {
+      const auto package = f.Get(PACKAGE);
+      const NameInPackage key{name.value_or(std::string_view()),
+                              package.value_or(std::string_view())};
+      keys->classes.push_back(ClassKey{o, name.has_value(), package.has_value(), key,
+                                       name ? NameInPackageHash()(key) : 0});
+    }
+  }
+
   BuildResult ResolveClasses() {
     struct Entry {
       int canonical = -1;
@@ -403,32 +429,30 @@ class Builder {
     };
     std::vector<Entry, LargeAllocator<Entry>> entries;  // per group of by_name: its first entry
     GroupIndex<NameInPackage, NameInPackageHash> by_name;
-    by_name.Reserve(table_entries_[0].size() + table_entries_[1].size());
-    for (const std::vector<int>& half : table_entries_) {
-      for (int i : half) {
-        const FieldSet& f = m_.objects[i].fields;
-        if (by_name.Add(NameInPackage{f.Value(NAME), m_.headers[f.record].Value(NAME)}) ==
-            static_cast<int>(entries.size()))
-          entries.push_back(Entry{-1, f.record});
+    by_name.Reserve(class_keys_[0].entries.size() + class_keys_[1].entries.size());
+    for (const ClassKeys& half : class_keys_) {
+      for (const ClassKey& k : half.entries) {
+        if (by_name.Add(k.key, k.hash) == static_cast<int>(entries.size()))
+          entries.push_back(Entry{-1, m_.objects[k.object].fields.record});
       }
     }
-    for (size_t i = 0; i < m_.objects.size(); ++i)
-      if (m_.kinds[i] == Kind::kClass && !m_.objects[i].fields.Has(PACKAGE))
-        return BuildResult::kPackageMissing;
-    for (size_t i = 0; i < m_.objects.size(); ++i) {
-      if (m_.kinds[i] != Kind::kClass) continue;
-      Object& o = m_.objects[i];
-      const auto name = o.fields.Get(NAME);
-      if (!name) {
-        o.canonical_class = static_cast<int>(i);
-        continue;
+    for (const ClassKeys& half : class_keys_)
+      for (const ClassKey& k : half.classes)
+        if (!k.in_package) return BuildResult::kPackageMissing;
+    for (const ClassKeys& half : class_keys_) {
+      for (const ClassKey& k : half.classes) {
+        Object& o = m_.objects[k.object];
+        if (!k.named) {
+          o.canonical_class = k.object;
+          continue;
+        }
+        const int entry = by_name.Find(k.key, k.hash);
+        if (entry < 0) return BuildResult::kClassNotInTable;
+        Entry& e = entries[entry];
+        if (e.canonical < 0) e.canonical = k.object;
+        o.canonical_class = e.canonical;
+        o.class_path = e.path;
       }
-      const int entry = by_name.Find(NameInPackage{*name, o.fields.Value(PACKAGE)});
-      if (entry < 0) return BuildResult::kClassNotInTable;
-      Entry& e = entries[entry];
-      if (e.canonical < 0) e.canonical = static_cast<int>(i);
-      o.canonical_class = e.canonical;
-      o.class_path = e.path;
     }
     return BuildResult::kReady;
   }
@@ -516,7 +540,7 @@ class Builder {
   const std::function<void()>& bad_eif_;
   const size_t bytes_for_two_threads_;
   bool two_threads_ = false;
-  std::vector<int> table_entries_[2];  // the objects that are entries of the class table
+  ClassKeys class_keys_[2];  // per half of the records
 };
 
 }  // namespace

@@ -36,9 +36,10 @@ class GroupIndex {
     keys_.reserve(keys);
   }
   /// The group of `key`: that of an equal key added before, else the next number.
-  int Add(const Key& key) {
+  int Add(const Key& key) { return Add(key, Hash()(key)); }
+  /// The same with the key's hash made beforehand (by Hash).
+  int Add(const Key& key, uint64_t h) {
     if (2 * (keys_.size() + 1) > slots_.size()) Grow(keys_.size() + 1);
-    const uint64_t h = Hash()(key);
     for (size_t at = static_cast<size_t>(h) & mask_;; at = (at + 1) & mask_) {
       Slot& s = slots_[at];
       if (s.group < 0) {
@@ -50,9 +51,9 @@ class GroupIndex {
     }
   }
   /// The group of `key`, or -1.
-  int Find(const Key& key) const {
+  int Find(const Key& key) const { return Find(key, Hash()(key)); }
+  int Find(const Key& key, uint64_t h) const {
     if (slots_.empty()) return -1;
-    const uint64_t h = Hash()(key);
     for (size_t at = static_cast<size_t>(h) & mask_;; at = (at + 1) & mask_) {
       const Slot& s = slots_[at];
       if (s.group < 0) return -1;
