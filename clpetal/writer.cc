@@ -220,11 +220,31 @@ class Output {
   [[gnu::always_inline]] void Raw(const char* p, size_t n) {
     if (n == 0) return;  // an empty view may have no bytes at all
     if (n <= kChunk - used_) {
-      std::memcpy(buffer_.get() + used_, p, n);
+      Copy(buffer_.get() + used_, p, n);
       used_ += n;
       return;
     }
     RawLong(p, n);
+  }
+  // Most pieces are short: those are copied here, as two pieces of a machine word or so that
+  // overlap, without a call.
+  [[gnu::always_inline]] static void Copy(char* to, const char* from, size_t n) {
+    if (n > 16) return static_cast<void>(std::memcpy(to, from, n));
+    if (n >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
   }
   /// LF and "|", then the text with "|" behind every LF.
   void AppendMultiLine(std::string_view text) {
