@@ -893,18 +893,16 @@ class Writer {
       e.F(9);
     }
     if (const auto ops = F(c).Get(OPERATIONS)) {
-      auto list = ReadOperations(*ops);
-      if (list && !list->empty()) {
+      if (ReadOperations(*ops, &operations_) && !operations_.empty()) {
         e.F(10);
-        for (const auto& op : *list) OperationEntry(op);
+        for (const auto& op : operations_) OperationEntry(op);
         e.F(11);
       }
     }
     if (const auto attrs = F(c).Get(ATTRIBUTES)) {
-      auto list = ReadAttributes(*attrs);
-      if (list && !list->empty()) {
+      if (ReadAttributes(*attrs, &attributes_) && !attributes_.empty()) {
         e.F(12);
-        for (const auto& a : *list) AttributeEntry(a);
+        for (const auto& a : attributes_) AttributeEntry(a);
         e.F(13);
       }
     }
@@ -952,10 +950,9 @@ class Writer {
     if (op.properties) e.F(3) << MultiLineText{*op.properties};
     if (op.stereotype) e.F(4) << *op.stereotype, e.F(5);
     if (op.return_type) e.F(6) << *op.return_type, e.F(7);
-    auto params = ReadParameters(op.parameters);
-    if (params && !params->empty()) {
+    if (ReadParameters(op.parameters, &parameters_) && !parameters_.empty()) {
       e.F(8);
-      for (const auto& p : *params) ParameterEntry(p);
+      for (const auto& p : parameters_) ParameterEntry(p);
       e.F(9);
     }
     e.F(10) << VisibilityWord(op.visibility);
@@ -1582,9 +1579,12 @@ class Writer {
   std::shared_ptr<WriterIndex> ix_;  // shared by the writers of the two parts of a file
   Part part_ = Part::kAll;
   DiagramPipe* pipe_ = nullptr;  // the diagram entries, when the file is made in two parts
-  // Room for reading the points of one connection at a time.
+  // Room for reading the points of one connection at a time, and the members of one class.
   std::vector<int64_t> numbers_;
   std::vector<Point> points_;
+  std::vector<Operation> operations_;
+  std::vector<Parameter> parameters_;  // of one operation
+  std::vector<Attribute> attributes_;
 };
 
 }  // namespace

@@ -426,9 +426,9 @@ const char* VisibilityWord(Visibility v) {
   }
 }
 
-std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
-  std::vector<Attribute> list;
-  list.reserve(4);  // most lists are short: one block for them
+bool ReadAttributes(std::string_view value, std::vector<Attribute>* out) {
+  std::vector<Attribute>& list = *out;
+  list.clear();
   Scan sc{value};
   while (true) {
     sc.SkipBlanks();
@@ -436,10 +436,10 @@ std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
     Attribute a;
     ReadVisibility(sc, &a.visibility);
     sc.SkipBlanks();
-    if (!ReadMemberStereotype(sc, &a.stereotype)) return std::nullopt;
+    if (!ReadMemberStereotype(sc, &a.stereotype)) return false;
     sc.SkipBlanks();
     a.name = TrimTrailing(sc.TakeUntil(":={}\n"));
-    if (a.name.empty()) return std::nullopt;
+    if (a.name.empty()) return false;
     ContinueLine(sc, ":={");
     if (sc.Peek() == ':') {
       ++sc.i;
@@ -453,23 +453,30 @@ std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
       a.initial = TrimTrailing(sc.TakeUntil("{}\n"));
       ContinueLine(sc, "{");
     }
-    if (sc.Peek() == '{' && !ReadBraces(sc, &a.properties)) return std::nullopt;
-    if (!AtEntryEnd(sc)) return std::nullopt;
+    if (sc.Peek() == '{' && !ReadBraces(sc, &a.properties)) return false;
+    if (!AtEntryEnd(sc)) return false;
     list.push_back(std::move(a));
   }
+  return true;
+}
+
+std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value) {
+  std::vector<Attribute> list;
+  list.reserve(4);  // most lists are short: one block for them
+  if (!ReadAttributes(value, &list)) return std::nullopt;
   return list;
 }
 
-std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
-  std::vector<Parameter> list;
-  list.reserve(4);  // most lists are short: one block for them
+bool ReadParameters(std::string_view value, std::vector<Parameter>* out) {
+  std::vector<Parameter>& list = *out;
+  list.clear();
   Scan sc{value};
   sc.SkipBlanks();
-  if (sc.End()) return list;
+  if (sc.End()) return true;
   const char* kWordStops = ":=, \t\n\r";
   while (true) {
     sc.SkipBlanks();
-    if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return std::nullopt;
+    if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return false;
     Parameter p;
     std::string_view first = sc.TakeUntil(kWordStops);
     sc.SkipBlanks();
@@ -484,30 +491,37 @@ std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
     if (sc.Peek() == ':') {
       ++sc.i;
       sc.SkipBlanks();
-      if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return std::nullopt;
+      if (sc.End() || std::strchr(":=,", sc.Peek()) != nullptr) return false;
       p.type = sc.TakeUntil(kWordStops);
       sc.SkipBlanks();
     }
     if (sc.Peek() == '=') {
       ++sc.i;
       sc.SkipBlanks();
-      if (sc.End() || sc.Peek() == ',') return std::nullopt;
+      if (sc.End() || sc.Peek() == ',') return false;
       p.default_value = TrimTrailing(sc.TakeUntil(",\n"));
       sc.SkipBlanks();
     }
     list.push_back(std::move(p));
     if (sc.End()) break;
-    if (sc.Peek() != ',') return std::nullopt;
+    if (sc.Peek() != ',') return false;
     ++sc.i;
     sc.SkipBlanks();
-    if (sc.End()) return std::nullopt;  // a list may not end with a comma
+    if (sc.End()) return false;  // a list may not end with a comma
   }
+  return true;
+}
+
+std::optional<std::vector<Parameter>> ReadParameters(std::string_view value) {
+  std::vector<Parameter> list;
+  list.reserve(4);  // most lists are short: one block for them
+  if (!ReadParameters(value, &list)) return std::nullopt;
   return list;
 }
 
-std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
-  std::vector<Operation> list;
-  list.reserve(4);  // most lists are short: one block for them
+bool ReadOperations(std::string_view value, std::vector<Operation>* out) {
+  std::vector<Operation>& list = *out;
+  list.clear();
   Scan sc{value};
   while (true) {
     sc.SkipBlanks();
@@ -515,15 +529,15 @@ std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
     Operation op;
     ReadVisibility(sc, &op.visibility);
     sc.SkipBlanks();
-    if (!ReadMemberStereotype(sc, &op.stereotype)) return std::nullopt;
+    if (!ReadMemberStereotype(sc, &op.stereotype)) return false;
     sc.SkipBlanks();
     std::string_view name = sc.TakeUntil("(\n");
-    if (sc.Peek() != '(') return std::nullopt;
+    if (sc.Peek() != '(') return false;
     op.name = TrimTrailing(name);
-    if (op.name.empty()) return std::nullopt;
+    if (op.name.empty()) return false;
     ++sc.i;
     std::string_view params = sc.TakeUntil(")");
-    if (sc.End() || params.find('(') != std::string_view::npos) return std::nullopt;
+    if (sc.End() || params.find('(') != std::string_view::npos) return false;
     op.parameters = params;
     ++sc.i;
     sc.SkipSpaces();
@@ -533,10 +547,17 @@ std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
       op.return_type = TrimTrailing(sc.TakeUntil(":={}\n"));
       sc.SkipSpaces();
     }
-    if (sc.Peek() == '{' && !ReadBraces(sc, &op.properties)) return std::nullopt;
-    if (!AtEntryEnd(sc)) return std::nullopt;
+    if (sc.Peek() == '{' && !ReadBraces(sc, &op.properties)) return false;
+    if (!AtEntryEnd(sc)) return false;
     list.push_back(std::move(op));
   }
+  return true;
+}
+
+std::optional<std::vector<Operation>> ReadOperations(std::string_view value) {
+  std::vector<Operation> list;
+  list.reserve(4);  // most lists are short: one block for them
+  if (!ReadOperations(value, &list)) return std::nullopt;
   return list;
 }
 

@@ -185,6 +185,8 @@ struct Attribute {
 };
 /// The entries of an attribute list; none when any entry breaks the rules.
 std::optional<std::vector<Attribute>> ReadAttributes(std::string_view value);
+/// The same into `out`, whose room is used again; false when the list breaks the rules.
+bool ReadAttributes(std::string_view value, std::vector<Attribute>* out);
 
 struct Parameter {
   std::string_view mode;  // "in", "out", "inout" or ""
@@ -194,6 +196,7 @@ struct Parameter {
 };
 /// The entries of a parameter list; none when the list breaks the rules. A blank list is empty.
 std::optional<std::vector<Parameter>> ReadParameters(std::string_view value);
+bool ReadParameters(std::string_view value, std::vector<Parameter>* out);
 
 struct Operation {
   Visibility visibility = Visibility::kImplementation;
@@ -204,6 +207,7 @@ struct Operation {
   std::optional<std::string_view> properties;
 };
 std::optional<std::vector<Operation>> ReadOperations(std::string_view value);
+bool ReadOperations(std::string_view value, std::vector<Operation>* out);
 
 struct Properties {
   std::optional<std::string_view> column_type;
