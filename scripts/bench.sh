@@ -69,6 +69,9 @@ measure() {
   local prepare=$1 ours=$2 base=$3 i t0
   : > "$work/ours.t"
   : > "$work/base.t"
+  # What the rows before wrote goes to the disk first, so that its writing back does not take
+  # the machine from this row's runs.
+  sync
   for ((i = 0; i < runs; i++)); do
     eval "$prepare"
     t0=$(now); eval "$ours" || { echo "bench: failed: $ours" >&2; exit 1; }
