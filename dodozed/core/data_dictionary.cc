@@ -30,8 +30,7 @@ void TDataDictionary::Prepare(int32_t n) {
     // wrong header cannot make the program claim memory it will never use; the lists grow.
     const size_t kMostUpFront = 200000;
     size_t want = static_cast<size_t>(n) < kMostUpFront ? static_cast<size_t>(n) : kMostUpFront;
-    names_.reserve(want);
-    name_by_isn_.Reserve(want);
+    names_.reserve(want);  // the index of their ISNs grows with the names that come
   }
 }
 
