@@ -357,8 +357,6 @@ class Builder {
     }
   }
 
-  static constexpr int64_t kNoId = Model::kNoNumber;
-
   // Renumbers the SYMBOLID of an object and what its ends name by the object's record, in its
   // fields (the new texts lie in `memory`) and in `numbers`.
   static void RenumberObject(FieldSet& f, int record, std::pmr::memory_resource* memory,
@@ -382,16 +380,16 @@ class Builder {
   // each connection name.
   void Renumber() {
     size_t symbols = 0;
-    for (const Model::Numbers& n : m_.numbers) symbols += n.symbol != kNoId;
+    for (const Model::Numbers& n : m_.numbers) symbols += n.symbol != Model::kNoNumber;
     m_.by_symbol.Reserve(symbols);
     for (size_t i = 0; i < m_.objects.size(); ++i)
-      if (m_.numbers[i].symbol != kNoId)
+      if (m_.numbers[i].symbol != Model::kNoNumber)
         m_.by_symbol.Insert(m_.numbers[i].symbol, static_cast<int>(i));
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       Object& o = m_.objects[i];
       const Model::Numbers& n = m_.numbers[i];
-      o.from = n.from == kNoId ? -1 : m_.by_symbol.Find(n.from);
-      o.to = n.to == kNoId ? -1 : m_.by_symbol.Find(n.to);
+      o.from = n.from == Model::kNoNumber ? -1 : m_.by_symbol.Find(n.from);
+      o.to = n.to == Model::kNoNumber ? -1 : m_.by_symbol.Find(n.to);
     }
   }
 
@@ -458,32 +456,25 @@ class Builder {
   }
 
   void ResolvePackages() {
-    GroupIndex<std::string_view, TextHash> by_name;
-    std::vector<int, LargeAllocator<int>> first;  // per group of by_name
+    FirstIndex<std::string_view, TextHash> by_name;  // the first package of each name
     for (size_t i = 0; i < m_.objects.size(); ++i) {
       if (m_.kinds[i] != Kind::kPackage) continue;
       Object& o = m_.objects[i];
       const auto name = o.fields.Get(NAME);
-      if (!name) {
-        o.canonical_package = static_cast<int>(i);
-        continue;
-      }
-      const int group = by_name.Add(*name);
-      if (group == static_cast<int>(first.size())) first.push_back(static_cast<int>(i));
-      o.canonical_package = first[group];
+      o.canonical_package = name ? by_name.Add(*name, static_cast<int>(i)) : static_cast<int>(i);
     }
   }
 
   void CollectRelations() {
     for (int i = 0; i < static_cast<int>(m_.objects.size()); ++i) {
-      if (m_.kinds[i] == Kind::kBranch && m_.numbers[i].from != kNoId)
+      if (m_.kinds[i] == Kind::kBranch && m_.numbers[i].from != Model::kNoNumber)
         m_.branches.Add(m_.branch_from.Add(m_.Int(i, FROM_BOX_ID)), i);
     }
     m_.branches.Build(m_.branch_from.size());
     for (int s = 0; s < static_cast<int>(m_.objects.size()); ++s) {
       if (m_.kinds[s] != Kind::kGenerRoot) continue;
       int super = m_.Target(s, FROM_BOX_ID);
-      if (!m_.IsKind(super, Kind::kClass) || m_.numbers[s].to == kNoId) continue;
+      if (!m_.IsKind(super, Kind::kClass) || m_.numbers[s].to == Model::kNoNumber) continue;
       for (int b : m_.BranchesFrom(m_.Int(s, DESTINATION_BOX_ID))) {
         int sub = m_.Target(b, DESTINATION_BOX_ID);
         if (!m_.IsKind(sub, Kind::kClass)) continue;

@@ -80,10 +80,7 @@ class SymbolIndex {
     int64_t id;
     int object;  // -1: free
   };
-  size_t Home(int64_t id) const {
-    uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(h ^ (h >> 32)) & mask_;
-  }
+  size_t Home(int64_t id) const { return static_cast<size_t>(IdHash()(id)) & mask_; }
   std::pmr::vector<Slot> slots_{LargePageResource()};
   size_t mask_ = 0;
   size_t used_ = 0;

@@ -96,9 +96,11 @@ class FirstIndex {
     first_.reserve(keys);
   }
   void Clear() { *this = FirstIndex(); }
-  /// Keeps `value` for `key` unless the key came before.
-  void Add(const Key& key, int32_t value) {
-    if (groups_.Add(key) == static_cast<int>(first_.size())) first_.push_back(value);
+  /// Keeps `value` for `key` unless the key came before; the value kept.
+  int32_t Add(const Key& key, int32_t value) {
+    const int group = groups_.Add(key);
+    if (group == static_cast<int>(first_.size())) first_.push_back(value);
+    return first_[group];
   }
   /// The value `key` came with first, or `none`.
   int32_t Find(const Key& key, int32_t none) const {

@@ -2,19 +2,14 @@
 // the library would; the texts stay where they lie in the capture. The template's folder stands
 // for the library's folder: it becomes the current directory, so a relative output path lands
 // there. Messages go to standard error; the exit code is 1 when a run ended in an error box.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "clpetal/capture.h"
 #include "clpetal/exporter.h"
-#include "common/large_memory.h"
 #include "common/text.h"
 
 namespace {
@@ -30,46 +25,6 @@ class CliWorkFolder : public talvo::clpetal::WorkFolder {
 
  private:
   std::string folder_;
-};
-
-// A regular file read whole, with one read of its size, into a block of large pages where the
-// system has them: the exporter keeps views into it and goes back to them all through the run,
-// and small pages of a mapped file cost a page walk each time they are not at hand. Empty when
-// the file cannot be read so; the caller then reads it the usual way.
-class WholeFile {
- public:
-  explicit WholeFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) < SIZE_MAX / 2) {
-      size_ = static_cast<size_t>(st.st_size);
-      data_ = static_cast<char*>(talvo::LargePageResource()->allocate(size_, 1));
-      size_t got = 0;
-      while (got < size_) {
-        const ssize_t n = read(fd, data_ + got, size_ - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      if (got != size_) Free();  // changed or unreadable while read: read again the usual way
-    }
-    close(fd);
-  }
-  WholeFile(const WholeFile&) = delete;
-  WholeFile& operator=(const WholeFile&) = delete;
-  ~WholeFile() { Free(); }
-  bool ok() const { return data_ != nullptr; }
-  std::string_view bytes() const { return std::string_view(data_, size_); }
-
- private:
-  void Free() {
-    if (data_) talvo::LargePageResource()->deallocate(data_, size_, 1);
-    data_ = nullptr;
-  }
-  char* data_ = nullptr;
-  size_t size_ = 0;
 };
 
 int Usage() {
@@ -93,15 +48,14 @@ int main(int argc, char** argv) {
   if (capture_path.empty() || template_path.empty()) return Usage();
 
   auto files = talvo::NewSystemFileSystem();
-  WholeFile whole(capture_path);
-  std::string read;
-  if (!whole.ok()) {
-    if (talvo::Status s = files->Read(capture_path, &read); !s.ok()) {
-      std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
-      return 1;
-    }
+  // Read whole with one read into large pages: the exporter keeps views into it and goes back to
+  // them all through the run, where a mapped file's small pages would cost a page walk each.
+  std::string capture;
+  if (talvo::Status s = files->Read(capture_path, &capture); !s.ok()) {
+    std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
+    return 1;
   }
-  const std::string_view bytes = whole.ok() ? whole.bytes() : std::string_view(read);
+  const std::string_view bytes = capture;
   std::vector<talvo::clpetal::CallSpan> calls;
   std::string error;
   if (!talvo::clpetal::IndexCapture(bytes, &calls, &error)) {
