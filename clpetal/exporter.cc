@@ -77,6 +77,9 @@ void Exporter::Run() {
     ~ResetAtEnd() { exporter->Reset(); }
   } reset_at_end{this};
   {
+    // The model's lists and the writer's come and go in large blocks: the blocks given back
+    // are used again, until the run ends.
+    LargeBlockReuse reuse;
     Model model;
     BuildResult r = BuildModel(records_, &model, [this] {
       Show("E5100: Something wrong with EIF!\nResults are unpredictable.");

@@ -219,6 +219,17 @@ class Builder {
         m_.nodes[r].end_object = static_cast<int>(m_.objects.size());
       }
     }
+    // The class table's entries lie in its records, the classes in the diagrams' (room for more
+    // is made as they come).
+    for (int r = 0; r < end; ++r) {
+      const RecordSplit& s = splits[r];
+      if (m_.nodes[r].kind == kClaTableRecord) table_objects_[s.half] += s.count;
+      if (m_.nodes[r].kind == kClassDiagramRecord) diagram_objects_[s.half] += s.count;
+    }
+    for (int h = 0; h < 2; ++h) {
+      class_keys_[h].entries.reserve(table_objects_[h]);
+      class_keys_[h].classes.reserve(diagram_objects_[h]);
+    }
     size_t bad = 0, bad_second = 0;
     m_.kinds.assign(objects, Kind::kOther);
     m_.numbers.assign(objects, Model::Numbers());
@@ -532,6 +543,7 @@ class Builder {
   const size_t bytes_for_two_threads_;
   bool two_threads_ = false;
   ClassKeys class_keys_[2];  // per half of the records
+  size_t table_objects_[2] = {0, 0}, diagram_objects_[2] = {0, 0};
 };
 
 }  // namespace

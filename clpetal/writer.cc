@@ -172,7 +172,10 @@ class WriteBehind {
         status_ = std::move(s);
       }
       busy_ = false;
+      // Woken after the lock is let go, the writer does not wait for it again.
+      lock.unlock();
       changed_.notify_all();
+      lock.lock();
     }
   }
 
@@ -407,28 +410,41 @@ class DiagramPipe {
   }
   /// Taker: copies the next entry into `out`; false when the maker ended before it.
   bool Take(Output* out) {
+    // The ends taken over last time: those entries lie whole in the ring, and no lock is
+    // needed until they are used up. The room they took is given back a block at a time.
+    if (next_ < taken_ends_.size()) {
+      const uint64_t until = taken_ends_[next_++];
+      Copy(taken_, until, out);
+      taken_ = until;
+      if (taken_ - given_back_ >= kRing / 4) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        GiveBack();
+      }
+      return true;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
+    GiveBack();
     while (true) {
-      const bool whole = next_ < ends_.size();
-      const uint64_t until = whole ? ends_[next_] : written_;
-      if (until > read_) {
-        const uint64_t from = read_;
+      if (!ends_.empty()) {
+        taken_ends_.clear();
+        taken_ends_.swap(ends_);
+        next_ = 0;
+        lock.unlock();
+        return Take(out);
+      }
+      // No entry ends in what is written: the bytes of one larger than the ring, as they come.
+      if (written_ > taken_) {
+        const uint64_t from = taken_, until = written_;
         lock.unlock();  // the bytes up to written_ stay until read_ moves
         Copy(from, until, out);
         lock.lock();
-        read_ = until;
-        if (maker_waits_) changed_.notify_all();
+        taken_ = until;
+        GiveBack();
+        continue;
       }
-      if (whole) {
-        if (++next_ == ends_.size()) {
-          ends_.clear();
-          next_ = 0;
-        }
-        return true;
-      }
-      if (ended_ && written_ == read_) return false;
+      if (ended_) return false;
       taker_waits_ = true;
-      changed_.wait(lock, [&] { return next_ < ends_.size() || written_ > read_ || ended_; });
+      changed_.wait(lock, [&] { return !ends_.empty() || written_ > taken_ || ended_; });
       taker_waits_ = false;
     }
   }
@@ -450,13 +466,24 @@ class DiagramPipe {
     }
   }
 
+  // Taker, with the lock: the maker may write over what has been taken.
+  void GiveBack() {
+    if (read_ == taken_) return;
+    read_ = given_back_ = taken_;
+    if (maker_waits_) changed_.notify_all();
+  }
+
   char* const ring_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  uint64_t written_ = 0, read_ = 0;  // positions in the stream
-  std::vector<uint64_t> ends_;       // ends of entries made and not yet taken, from next_ on
-  size_t next_ = 0;
+  uint64_t written_ = 0, read_ = 0;  // positions in the stream: read_ is what the maker may reuse
+  std::vector<uint64_t> ends_;       // ends of entries made and not yet handed to the taker
   bool maker_waits_ = false, taker_waits_ = false, ended_ = false, given_up_ = false;
+  // The taker's own: what it has copied out, what of that it has given back, and the ends it
+  // took over, from next_ on.
+  uint64_t taken_ = 0, given_back_ = 0;
+  std::vector<uint64_t> taken_ends_;
+  size_t next_ = 0;
 };
 
 void Output::Flush() {

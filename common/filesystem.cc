@@ -1,5 +1,7 @@
 #include "common/filesystem.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace talvo {
@@ -38,6 +40,17 @@ class CollectingWriter : public FileWriter {
 Status FileSystem::Create(const std::string& path, std::unique_ptr<FileWriter>* writer) {
   Status st = Write(path, std::string_view());
   if (st.ok()) *writer = std::make_unique<CollectingWriter>(*this, path);
+  return st;
+}
+
+Status FileSystem::ReadLarge(const std::string& path, LargeBuffer* data, size_t max_bytes) {
+  std::string text;
+  Status st = Read(path, &text, max_bytes);
+  data->Clear();
+  if (!st.ok()) return st;
+  data->Reserve(text.size());
+  if (!text.empty()) std::memcpy(data->data(), text.data(), text.size());
+  data->SetSize(text.size());
   return st;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/large_memory.h"
 #include "common/status.h"
 
 namespace talvo {
@@ -37,6 +38,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   /// Reads at most `max_bytes` of the file.
   virtual Status Read(const std::string& path, std::string* data, size_t max_bytes = SIZE_MAX) = 0;
+  /// Reads at most `max_bytes` of the file into a block of its own: a large file lands in
+  /// large pages, read there directly. Here through Read.
+  virtual Status ReadLarge(const std::string& path, LargeBuffer* data, size_t max_bytes = SIZE_MAX);
   /// Creates or replaces the file.
   virtual Status Write(const std::string& path, std::string_view data) = 0;
   virtual Status Append(const std::string& path, std::string_view data) = 0;

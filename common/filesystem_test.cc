@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace talvo {
@@ -133,6 +135,41 @@ TEST_F(SystemFilesTest, PiecesArriveInOrderWhateverTheirSizes) {
     EXPECT_EQ(got.size(), expected.size()) << c.name;
     EXPECT_TRUE(got == expected) << c.name;
   }
+}
+
+// A whole-file read into a block of its own holds what the plain read holds: at every size,
+// cut at the most asked for, and from a pipe, whose size is known only at its end.
+TEST_F(SystemFilesTest, LargeReadsHoldWhatThePlainReadHolds) {
+  MemoryFileSystem memory;
+  ASSERT_TRUE(memory.MakeDirs("C:\\d").ok());
+  struct Case {
+    size_t size, max_bytes;
+  } cases[] = {{0, SIZE_MAX}, {1, SIZE_MAX}, {65536, SIZE_MAX}, {(3 << 20) + 5, SIZE_MAX},
+               {100000, 10},  {100000, 0},  {5, 100000}};
+  for (const Case& c : cases) {
+    const std::string data = Bytes(c.size, 'r');
+    const std::string expected = data.substr(0, std::min(c.size, c.max_bytes));
+    ASSERT_TRUE(fs_->Write(P("in"), data).ok());
+    ASSERT_TRUE(memory.Write("C:\\d\\in", data).ok());
+    for (auto [files, path] : {std::pair<FileSystem*, std::string>{fs_.get(), P("in")},
+                               std::pair<FileSystem*, std::string>{&memory, "C:\\d\\in"}}) {
+      LargeBuffer got;
+      ASSERT_TRUE(files->ReadLarge(path, &got, c.max_bytes).ok()) << path << " " << c.size;
+      EXPECT_EQ(got.size(), expected.size()) << path << " " << c.size;
+      EXPECT_TRUE(got.view() == expected) << path << " " << c.size;
+    }
+  }
+  LargeBuffer got;
+  EXPECT_FALSE(fs_->ReadLarge(P("missing"), &got).ok());
+  EXPECT_FALSE(memory.ReadLarge("C:\\d\\missing", &got).ok());
+
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0600), 0);
+  const std::string piped = Bytes(300000, 'p');
+  std::thread writer([&] { EXPECT_TRUE(fs_->Write(P("pipe"), piped).ok()); });
+  Status st = fs_->ReadLarge(P("pipe"), &got);
+  writer.join();
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_TRUE(got.view() == piped) << got.size();
 }
 
 TEST_F(SystemFilesTest, FailedWritesAreReported) {

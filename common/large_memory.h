@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <memory_resource>
+#include <string_view>
 
 namespace talvo {
 
@@ -23,6 +24,59 @@ constexpr size_t kLargeBlock = size_t{256} << 10;
 /// upstream of the monotonic resources that hold a large model's many small lists, and of the
 /// large lists themselves.
 std::pmr::memory_resource* LargePageResource();
+
+/// Bytes in one block of their own, large ones from LargePageResource; nothing is written into
+/// the room before its bytes are (a whole file read into it is its only writer).
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  ~LargeBuffer() { Free(); }
+  LargeBuffer(LargeBuffer&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+  }
+  LargeBuffer& operator=(LargeBuffer&& o) noexcept {
+    if (this != &o) {
+      Free();
+      data_ = o.data_;
+      size_ = o.size_;
+      capacity_ = o.capacity_;
+      o.data_ = nullptr;
+      o.size_ = o.capacity_ = 0;
+    }
+    return *this;
+  }
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+  /// Room for `capacity` bytes; the bytes held stay.
+  void Reserve(size_t capacity);
+  /// The first `size` bytes of the room are the bytes held (at most the capacity).
+  void SetSize(size_t size) { size_ = size < capacity_ ? size : capacity_; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Free();
+  char* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+/// While one of these lives, large blocks given back are kept, and given out again to requests
+/// of the same size, instead of going back to the system: a block used again costs no first
+/// touch. A run that makes and drops many large lists holds one; the last one to end returns
+/// what is kept.
+class LargeBlockReuse {
+ public:
+  LargeBlockReuse();
+  ~LargeBlockReuse();
+  LargeBlockReuse(const LargeBlockReuse&) = delete;
+  LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
+};
 
 /// The standard allocator for small blocks; large ones come from LargePageResource.
 template <class T>

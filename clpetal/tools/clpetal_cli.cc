@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
   auto files = talvo::NewSystemFileSystem();
   // Read whole with one read into large pages: the exporter keeps views into it and goes back to
   // them all through the run, where a mapped file's small pages would cost a page walk each.
-  std::string capture;
-  if (talvo::Status s = files->Read(capture_path, &capture); !s.ok()) {
+  talvo::LargeBuffer capture;
+  if (talvo::Status s = files->ReadLarge(capture_path, &capture); !s.ok()) {
     std::fprintf(stderr, "clpetal-cli: %s\n", s.message().c_str());
     return 1;
   }
-  const std::string_view bytes = capture;
+  const std::string_view bytes = capture.view();
   std::vector<talvo::clpetal::CallSpan> calls;
   std::string error;
   if (!talvo::clpetal::IndexCapture(bytes, &calls, &error)) {

@@ -162,6 +162,45 @@ class PosixFileSystem : public FileSystem {
     }
     return Status::Ok();
   }
+  Status ReadLarge(const std::string& path, LargeBuffer* data, size_t max_bytes) override {
+    int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Errno("Cannot open file", path);
+    data->Clear();
+    // Room for the file's size and one block more, so that the read that finds the end needs
+    // no more room; a file that grows meanwhile (or a pipe) gets more as it comes.
+    struct stat st;
+    size_t room = 65536;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<uint64_t>(st.st_size) < SIZE_MAX - room)
+      room += static_cast<size_t>(st.st_size);
+    if (room > max_bytes) room = max_bytes;
+    size_t got = 0;
+    int read_errno = 0;
+    try {
+      data->Reserve(room);
+      while (got < max_bytes) {
+        if (got == data->capacity()) data->Reserve(got < max_bytes / 2 ? 2 * got : max_bytes);
+        ssize_t n = read(fd, data->data() + got, std::min(data->capacity(), max_bytes) - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          read_errno = errno;
+          break;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+        data->SetSize(got);
+      }
+    } catch (const std::bad_alloc&) {
+      read_errno = ENOMEM;
+    }
+    close(fd);
+    if (read_errno != 0) {
+      data->Clear();
+      errno = read_errno;
+      return Errno("Cannot read file", path);
+    }
+    return Status::Ok();
+  }
   // The whole text in one system write (a page, a settings file): no stream buffer between.
   Status Write(const std::string& path, std::string_view data, int mode) {
     int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
