@@ -236,16 +236,17 @@ class Builder {
     // The class table's entries and the classes, as each half finds them.
     auto read = [&](int from, int to, ClassKeys* keys) {
       size_t bad_lists = 0;
+      FieldSet scratch;
       for (int r = from; r < to; ++r) {
         const RecordSplit& split = splits[r];
         if (!split.has_header) continue;
-        if (!ReadFields(split.header, &m_.headers[r])) ++bad_lists;
+        if (!ReadFields(split.header, &m_.headers[r], &scratch)) ++bad_lists;
         m_.headers[r].record = r;
         std::pmr::memory_resource* memory = r < mid ? first : second;
         int o = m_.nodes[r].first_object;
         for (size_t i = split.first; i < split.first + split.count; ++i, ++o) {
           Object& object = m_.objects[o];
-          if (!ReadFields(views[split.half][i], &object.fields)) ++bad_lists;
+          if (!ReadFields(views[split.half][i], &object.fields, &scratch)) ++bad_lists;
           object.fields.record = r;
           const Kind kind = KindOf(object.fields.Get(TYPE));
           m_.kinds[o] = kind;

@@ -336,10 +336,10 @@ void FieldSet::Replace(int key, std::string_view value, bool owned) {
 
 void FieldSet::TooLong() { throw std::length_error("an EIF value of 4 GiB or more"); }
 
-bool ReadFields(std::string_view text, FieldSet* out) {
-  out->Clear();
-  // One field per GS at most: the list is made once at its size.
-  out->Reserve(CountSeparators(text).gs + 1);
+namespace {
+
+// The fields of `text`, added to `out` as they come.
+bool AddFields(std::string_view text, FieldSet* out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (true) {
@@ -370,6 +370,24 @@ bool ReadFields(std::string_view text, FieldSet* out) {
     }
     p = gs;
   }
+}
+
+}  // namespace
+
+bool ReadFields(std::string_view text, FieldSet* out) {
+  out->Clear();
+  // One field per GS at most: the list is made once at its size.
+  out->Reserve(CountSeparators(text).gs + 1);
+  return AddFields(text, out);
+}
+
+bool ReadFields(std::string_view text, FieldSet* out, FieldSet* scratch) {
+  scratch->Clear();
+  const bool read = AddFields(text, scratch);
+  const int record = out->record;
+  *out = *scratch;
+  out->record = record;
+  return read;
 }
 
 Separators CountSeparators(std::string_view text) {

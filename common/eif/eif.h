@@ -120,6 +120,9 @@ class FieldSet {
 /// outlive `out`. Returns false when a field begins with no key: reading stops there and what
 /// was read is kept.
 bool ReadFields(std::string_view text, FieldSet* out);
+/// The same, read first into `scratch`, a set kept from one call to the next: the list in
+/// `out` is then made once at its size without counting the fields beforehand.
+bool ReadFields(std::string_view text, FieldSet* out, FieldSet* scratch);
 
 /// The separators in a text: an object follows every RS and a field ends at every GS, so
 /// their counts bound the objects and fields it holds.

@@ -58,6 +58,35 @@ TEST(EifFields, UnknownKeyStopsReadingAndKeepsWhatWasRead) {
   EXPECT_EQ(f.size(), 1u);
 }
 
+// Read through a scratch set kept from one read to the next, the set holds what the plain read
+// gives, its record stays, and a value the reader had to copy (one with CRs) is its own.
+TEST(EifFields, ReadingThroughAScratchSetGivesWhatThePlainReadGives) {
+  const std::string texts[] = {
+      "\r\nNAME=first" + GS + " \r\nFONT_NR7=2" + GS + "TEXT=a\r\nb" + GS + "NAME=second" + GS +
+          "X_POS:12" + GS + "DESCRIPTION=" + GS + "WIDTH=5",
+      "NAME=a" + GS + "name=b" + GS + "TYPE=CLASS" + GS,
+      "NAME",
+      "",
+      "TEXT=x\r\ny" + GS + "TYPE=NOTE" + GS,
+  };
+  FieldSet scratch;
+  std::vector<FieldSet> read(std::size(texts));
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    FieldSet plain;
+    const bool plain_ok = ReadFields(texts[i], &plain);
+    read[i].record = static_cast<int>(i) + 7;
+    EXPECT_EQ(ReadFields(texts[i], &read[i], &scratch), plain_ok) << i;
+    EXPECT_EQ(read[i].record, static_cast<int>(i) + 7);
+    EXPECT_EQ(read[i].size(), plain.size()) << i;
+    for (int key = 0; key < kKeyCount; ++key) {
+      EXPECT_EQ(read[i].Get(key), plain.Get(key)) << i << " " << KeyName(key);
+    }
+  }
+  // The scratch set has been read into again since: the copied values did not go with it.
+  EXPECT_EQ(read[0].Value(TEXT), "a\nb");
+  EXPECT_EQ(read[4].Value(TEXT), "x\ny");
+}
+
 // Values read stay views into the text; values made by Set live in the set and must survive
 // its growing, copying and moving, also when one is set from another of the same set.
 TEST(EifFields, OwnValuesSurviveGrowthCopiesAndMoves) {
