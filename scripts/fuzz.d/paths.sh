@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 out=build/fuzz/paths
 mkdir -p "$out/corpus"
 clang++ -std=c++17 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  common/path_fuzz.cc common/path.cc common/text.cc common/filesystem.cc -o "$out/path_fuzz"
+  common/path_fuzz.cc common/path.cc common/text.cc common/filesystem.cc common/large_memory.cc -o "$out/path_fuzz"
 n=0
 for seed in 'C:\\' 'C:\' 'C:' 'C:.' 'C:\.' 'C:/.' 'C:\x\..' '\' '\.' '/' '..' '\\srv\share' \
             '\\?\UNC\srv\share\x\..' '\\?\C:\' '\\.\C:\x' 'C:\Windows\' 'c:\WINDOWS.' 'C:\windows\system32\..' \
