@@ -69,14 +69,13 @@ measure() {
   local prepare=$1 ours=$2 base=$3 i t0
   : > "$work/ours.t"
   : > "$work/base.t"
-  # What the rows before wrote goes to the disk first, so that its writing back does not take
-  # the machine from this row's runs.
-  sync
+  # Every run starts once what was written before it is on the disk (not timed), so that the
+  # writing back of one run, or of the rows before, does not fall into the next one's time.
   for ((i = 0; i < runs; i++)); do
-    eval "$prepare"
+    eval "$prepare"; sync
     t0=$(now); eval "$ours" || { echo "bench: failed: $ours" >&2; exit 1; }
     echo $(( $(now) - t0 )) >> "$work/ours.t"
-    eval "$prepare"
+    eval "$prepare"; sync
     t0=$(now); eval "$base" || { echo "bench: failed: $base" >&2; exit 1; }
     echo $(( $(now) - t0 )) >> "$work/base.t"
   done
