@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-runs=5
+runs=7
 rows=replay,export,clpetal,copyfolder,wincopy
 sizes=half,full
 scale=1
@@ -82,7 +82,11 @@ measure() {
   times="$(median < "$work/ours.t") $(median < "$work/base.t")"
 }
 
-report() {  # row size goal "ours base"
+report() {  # row size goal "ours base"; every run's times go to $data/times.log
+  {
+    printf '%s %s ours:' "$1" "$2"; awk '{ printf " %.3f", $1 / 1e9 }' "$work/ours.t"
+    printf ' base:'; awk '{ printf " %.3f", $1 / 1e9 }' "$work/base.t"; echo
+  } >> "$data/times.log"
   set -- "$1" "$2" "$3" $4
   awk -v row="$1" -v size="$2" -v goal="$3" -v o="$4" -v b="$5" 'BEGIN {
     r = b > 0 ? o / b : 0
@@ -171,6 +175,7 @@ wincopy() {  # size folder
 # --- the rows ---
 
 echo "bench: tools in $bin, inputs in $data, $runs runs each, medians of wall time"
+echo "# $(date -u '+%Y-%m-%d %H:%M') load $(cut -d' ' -f1-3 /proc/loadavg)" >> "$data/times.log"
 printf "%-11s %-5s %10s %10s %8s %6s\n" row size "ours s" "base s" ratio goal
 for size in ${sizes//,/ }; do
   case $size in
