@@ -221,14 +221,15 @@ class Builder {
     }
     // The class table's entries lie in its records, the classes in the diagrams' (room for more
     // is made as they come).
+    size_t table_objects[2] = {0, 0}, diagram_objects[2] = {0, 0};
     for (int r = 0; r < end; ++r) {
       const RecordSplit& s = splits[r];
-      if (m_.nodes[r].kind == kClaTableRecord) table_objects_[s.half] += s.count;
-      if (m_.nodes[r].kind == kClassDiagramRecord) diagram_objects_[s.half] += s.count;
+      if (m_.nodes[r].kind == kClaTableRecord) table_objects[s.half] += s.count;
+      if (m_.nodes[r].kind == kClassDiagramRecord) diagram_objects[s.half] += s.count;
     }
     for (int h = 0; h < 2; ++h) {
-      class_keys_[h].entries.reserve(table_objects_[h]);
-      class_keys_[h].classes.reserve(diagram_objects_[h]);
+      class_keys_[h].entries.reserve(table_objects[h]);
+      class_keys_[h].classes.reserve(diagram_objects[h]);
     }
     size_t bad = 0, bad_second = 0;
     m_.kinds.assign(objects, Kind::kOther);
@@ -544,7 +545,6 @@ class Builder {
   const size_t bytes_for_two_threads_;
   bool two_threads_ = false;
   ClassKeys class_keys_[2];  // per half of the records
-  size_t table_objects_[2] = {0, 0}, diagram_objects_[2] = {0, 0};
 };
 
 }  // namespace

@@ -123,40 +123,51 @@ class PosixFileSystem : public FileSystem {
     *writer = std::make_unique<PosixFileWriter>(fd, path);
     return Status::Ok();
   }
+  // Reads `fd` to its end, at most `max_bytes`, into the room that `room(n)` makes for n bytes
+  // in all (keeping those read so far) and returns the start of. At first that is the file's
+  // size and a block more, so that the read that finds the end needs no more room; a file that
+  // grows meanwhile (or a pipe) gets more as it comes. `*got` is what was read; false, with
+  // errno, when a read failed.
+  template <class Room>
+  static bool ReadAll(int fd, size_t max_bytes, Room room, size_t* got) {
+    struct stat st;
+    size_t want = 65536;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<uint64_t>(st.st_size) < SIZE_MAX - want)
+      want += static_cast<size_t>(st.st_size);
+    if (want > max_bytes) want = max_bytes;
+    *got = 0;
+    char* data = room(want);
+    while (*got < max_bytes) {
+      if (*got == want) {
+        want = *got < max_bytes / 2 ? 2 * *got : max_bytes;
+        data = room(want);
+      }
+      ssize_t n = read(fd, data + *got, want - *got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      *got += static_cast<size_t>(n);
+    }
+    return true;
+  }
   Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
     int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Errno("Cannot open file", path);
     data->clear();
-    // One read at the file's size; what a file that grows meanwhile (or a pipe) still has
-    // comes in blocks after it.
-    struct stat st;
-    size_t expected = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      expected = static_cast<uint64_t>(st.st_size) < max_bytes ? static_cast<size_t>(st.st_size) : max_bytes;
-    }
     size_t got = 0;
-    bool failed = false;
-    data->reserve(expected);
-    AdviseLargePages(&(*data)[0], data->capacity());
-    data->resize(expected);
-    char more[65536];
-    while (got < max_bytes) {
-      bool sized = got < data->size();
-      size_t want = sized ? data->size() - got : std::min(sizeof more, max_bytes - got);
-      ssize_t n = read(fd, sized ? &(*data)[got] : more, want);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failed = true;
-        break;
+    const bool read = ReadAll(fd, max_bytes, [&](size_t n) {
+      if (data->empty()) {
+        data->reserve(n);
+        AdviseLargePages(&(*data)[0], data->capacity());
       }
-      if (n == 0) break;
-      if (!sized) data->append(more, static_cast<size_t>(n));
-      got += static_cast<size_t>(n);
-    }
-    int read_errno = errno;
+      data->resize(n);
+      return &(*data)[0];
+    }, &got);
+    const int read_errno = errno;
     data->resize(got);
     close(fd);
-    if (failed) {
+    if (!read) {
       errno = read_errno;
       return Errno("Cannot read file", path);
     }
@@ -166,39 +177,25 @@ class PosixFileSystem : public FileSystem {
     int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Errno("Cannot open file", path);
     data->Clear();
-    // Room for the file's size and one block more, so that the read that finds the end needs
-    // no more room; a file that grows meanwhile (or a pipe) gets more as it comes.
-    struct stat st;
-    size_t room = 65536;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) < SIZE_MAX - room)
-      room += static_cast<size_t>(st.st_size);
-    if (room > max_bytes) room = max_bytes;
     size_t got = 0;
-    int read_errno = 0;
+    bool read = false;
     try {
-      data->Reserve(room);
-      while (got < max_bytes) {
-        if (got == data->capacity()) data->Reserve(got < max_bytes / 2 ? 2 * got : max_bytes);
-        ssize_t n = read(fd, data->data() + got, std::min(data->capacity(), max_bytes) - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          read_errno = errno;
-          break;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+      read = ReadAll(fd, max_bytes, [&](size_t n) {
         data->SetSize(got);
-      }
+        data->Reserve(n);
+        return data->data();
+      }, &got);
     } catch (const std::bad_alloc&) {
-      read_errno = ENOMEM;
+      errno = ENOMEM;
     }
+    const int read_errno = errno;
     close(fd);
-    if (read_errno != 0) {
+    if (!read) {
       data->Clear();
       errno = read_errno;
       return Errno("Cannot read file", path);
     }
+    data->SetSize(got);
     return Status::Ok();
   }
   // The whole text in one system write (a page, a settings file): no stream buffer between.
