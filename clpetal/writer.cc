@@ -229,6 +229,33 @@ class Output {
     }
     RawLong(p, n);
   }
+  // Whether the n bytes at p hold no double quote, backslash or LF: a machine word at a time
+  // (the last word overlapping the one before), short texts in two halves that overlap.
+  [[gnu::always_inline]] static bool Plain(const char* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto special = [](uint64_t w) {
+      auto zero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+      return (zero(w ^ (kOnes * '"')) | zero(w ^ (kOnes * '\\')) | zero(w ^ (kOnes * '\n'))) != 0;
+    };
+    uint64_t w;
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (special(w)) return false;
+      }
+      std::memcpy(&w, p + n - 8, 8);
+      return !special(w);
+    }
+    if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      return !special(uint64_t{a} | uint64_t{b} << 32);
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (p[i] == '"' || p[i] == '\\' || p[i] == '\n') return false;
+    return true;
+  }
   // Most pieces are short: those are copied here, as two pieces of a machine word or so that
   // overlap, without a call.
   [[gnu::always_inline]] static void Copy(char* to, const char* from, size_t n) {
@@ -259,15 +286,26 @@ class Output {
     }
     append(text);
   }
-  /// The text with a backslash before every double quote and backslash.
+  /// The text with a backslash before every double quote and backslash (and its line breaks
+  /// in the output's form). Most texts hold none of these: they are copied as they are.
   void AppendEscaped(std::string_view text) {
-    for (size_t q; (q = text.find_first_of("\"\\")) != std::string_view::npos;) {
-      append(text.substr(0, q));
-      Raw("\\", 1);
-      Raw(text.substr(q, 1));
-      text.remove_prefix(q + 1);
+    if (Plain(text.data(), text.size())) return Raw(text.data(), text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* run = p;  // the start of the bytes not yet copied
+    for (; p != end; ++p) {
+      const char c = *p;
+      if (c == '"' || c == '\\') {
+        Raw(run, static_cast<size_t>(p - run));
+        Raw("\\", 1);
+        run = p;
+      } else if (c == '\n' && crlf_) {
+        Raw(run, static_cast<size_t>(p - run));
+        Raw("\r", 1);
+        run = p;
+      }
     }
-    append(text);
+    Raw(run, static_cast<size_t>(end - run));
   }
   /// A number in decimal, made in place.
   void AppendNumber(int64_t v) {
@@ -551,9 +589,6 @@ class Fragments {
 struct MultiLineText {  // see MultiLine
   std::string_view text;
 };
-struct EscapedText {  // see Escaped
-  std::string_view text;
-};
 struct UnnamedId {  // "$UNNAMED$" and the number
   int64_t id;
 };
@@ -656,10 +691,13 @@ class Writer {
       }
       return *this;
     }
+    // A text of the model: every one stands in a quoted string of the template (names,
+    // types, values, labels, colours) or holds only digits (identifiers), so all are escaped.
     Entry& operator<<(std::string_view s) {
-      w_->out_.append(s);
+      w_->out_.AppendEscaped(s);
       return *this;
     }
+    // A word of the writer's own ("TRUE", "Public", "0..n", a quote), as it stands.
     Entry& operator<<(const char* s) {
       w_->out_.append(s);
       return *this;
@@ -670,10 +708,6 @@ class Writer {
     }
     Entry& operator<<(const MultiLineText& t) {
       w_->out_.AppendMultiLine(t.text);
-      return *this;
-    }
-    Entry& operator<<(const EscapedText& t) {
-      w_->out_.AppendEscaped(t.text);
       return *this;
     }
     Entry& operator<<(const UnnamedId& u) {
@@ -971,7 +1005,7 @@ class Writer {
   void OperationEntry(const Operation& op) {
     int64_t id = ++c_.operation;
     Entry e(this, kOperationSection);
-    e.F(0) << EscapedText{op.name};
+    e.F(0) << op.name;
     e.F(1) << id;
     e.F(2);
     if (op.properties) e.F(3) << MultiLineText{*op.properties};
@@ -988,7 +1022,7 @@ class Writer {
 
   void ParameterEntry(const Parameter& p) {
     Entry e(this, kParameterSection);
-    e.F(0) << EscapedText{p.name};
+    e.F(0) << p.name;
     e.F(1);
     if (p.type) e.F(2) << *p.type, e.F(3);
     if (p.default_value) e.F(4) << *p.default_value, e.F(5);
@@ -998,7 +1032,7 @@ class Writer {
   void AttributeEntry(const Attribute& a) {
     int64_t id = ++c_.attribute;
     Entry e(this, kAttributeSection);
-    e.F(0) << EscapedText{a.name};
+    e.F(0) << a.name;
     e.F(1);
     if (a.properties) {
       Properties p = ReadProperties(*a.properties);
@@ -1033,10 +1067,10 @@ class Writer {
 
   void Qualifier(Entry& e, int k, const std::optional<eif::Qualifier>& q, int64_t id) {
     if (!q) return;
-    e.F(k) << EscapedText{q->name};
+    e.F(k) << q->name;
     e.F(k + 1) << id;
     e.F(k + 2);
-    if (q->type) e.F(k + 3) << EscapedText{*q->type}, e.F(k + 4);
+    if (q->type) e.F(k + 3) << *q->type, e.F(k + 4);
     e.F(k + 5);
   }
 
@@ -1454,7 +1488,7 @@ class Writer {
     ReadPoints(V(l, CORNER_COORD), nullptr, &numbers_, &points_);
     Path path(points_);
     Entry e(this, kAnchorLineViewSection);
-    e.F(0) << EscapedText{V(l, TEXT)};
+    e.F(0) << V(l, TEXT);
     e.F(1) << v;
     if (Has(l, TEXT)) {
       Label g = LabelOf(l, kGroup0);
