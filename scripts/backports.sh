@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/setup.sh: packages of a backports suite fetched through the mirror that the
 # machine's own apt sources already use, so that the project names no host and works behind
 # whatever mirror (or proxy, from apt's own configuration) the machine has.

@@ -50,6 +50,7 @@ qemu_ok() {
 }
 if ! timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1 && ! qemu_ok; then
   echo "setup: fetching qemu-i386 (qemu-user 10, bookworm-backports) into $qemu_dir"
+  # shellcheck source=scripts/backports.sh
   source "$(dirname "$0")/backports.sh"
   work=$(mktemp -d)
   if fetch_backport qemu-user bookworm "$work"; then
