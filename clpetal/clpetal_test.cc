@@ -6,6 +6,7 @@
 #include "clpetal/generator.h"
 #include "common/index.h"
 #include "clpetal/model.h"
+#include "clpetal/output.h"
 #include "clpetal/template.h"
 #include "common/text.h"
 
@@ -898,6 +899,56 @@ TEST(Indexes, GroupsAndListsKeepTheOrderOfArrival) {
   EXPECT_TRUE(lists.Of(1).empty());
   EXPECT_TRUE(lists.Of(5).empty());  // beyond the keys built
   EXPECT_TRUE(lists.Of(-1).empty());
+}
+
+TEST(Output, EscapesNumbersAndLineBreaksAsAPlainLoopWould) {
+  // Texts of every length up to three machine words with a quote, a backslash or a line break
+  // at each place (the fast path reads them a word at a time), into a string and into a file.
+  std::vector<std::string> texts;
+  for (size_t n = 0; n <= 24; ++n) {
+    texts.push_back(std::string(n, 'a'));
+    for (size_t at = 0; at < n; ++at)
+      for (char c : {'"', '\\', '\n'}) {
+        std::string t(n, 'b');
+        t[at] = c;
+        texts.push_back(t);
+      }
+  }
+  const int64_t numbers[] = {0, 7, -7, 9, 10, 99, 100, 101, 1234567890, -1500000001,
+                             INT64_MAX, INT64_MIN};
+  for (bool crlf : {false, true}) {
+    std::string expected;
+    auto lf = [&](char c) { return c == '\n' && crlf ? std::string("\r\n") : std::string(1, c); };
+    MemoryFileSystem fs;
+    std::unique_ptr<FileWriter> file;
+    ASSERT_TRUE(fs.Create("o", &file).ok());
+    {
+      Output out(crlf ? file.get() : nullptr);
+      for (const std::string& t : texts) {
+        out.AppendEscaped(t);
+        for (char c : t) expected += (c == '"' || c == '\\' ? "\\" : "") + lf(c);
+        out.AppendMultiLine(t);
+        expected += lf('\n') + "|";
+        for (char c : t) expected += c == '\n' ? lf(c) + "|" : lf(c);
+      }
+      for (int64_t v : numbers) {
+        out.AppendNumber(v);
+        expected += std::to_string(v) + ";";
+        out.Raw(";", 1);
+      }
+      if (crlf) {
+        ASSERT_TRUE(out.Finish().ok());
+      } else {
+        EXPECT_EQ(out.Take(), expected);
+      }
+    }
+    if (crlf) {
+      ASSERT_TRUE(file->Close().ok());
+      std::string bytes;
+      ASSERT_TRUE(fs.Read("o", &bytes).ok());
+      EXPECT_EQ(bytes, expected);
+    }
+  }
 }
 
 TEST(Checker, FindsBrokenFiles) {

@@ -12,7 +12,7 @@ out=build/fuzz/clpetal
 rm -rf "$out/seeds-eif" "$out/seeds-files"
 mkdir -p "$out/corpus-eif" "$out/corpus-template" "$out/corpus-files" "$out/seeds-eif" "$out/seeds-files"
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
-core=(common/eif/eif.cc clpetal/template.cc clpetal/model.cc clpetal/writer.cc clpetal/exporter.cc
+core=(common/eif/eif.cc clpetal/template.cc clpetal/model.cc clpetal/writer.cc clpetal/output.cc clpetal/exporter.cc
       common/text.cc common/format.cc common/messagebox.cc common/filesystem.cc
       common/posix/system_posix.cc common/large_memory.cc common/ini.cc common/clock.cc common/bytes.cc)
 clang++ "${flags[@]}" -DCLPETAL_TEMPLATE_SOURCE="\"$PWD/clpetal/template/pwrite.tpl\"" \
