@@ -28,9 +28,8 @@ bool ToNumber(std::string_view s, long long* v) {
   return true;
 }
 
-}  // namespace
-
-bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats) {
+// The whole check, or (without `references`) only the text's form.
+bool Check(std::string_view text, std::string* error, CheckStats* stats, bool references) {
   CheckStats local;
   CheckStats& st = stats ? *stats : local;
   size_t line = 1;
@@ -119,6 +118,10 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
     }
     if (depth == 0) return fail("text outside the model");
     if (c == '"') {
+      // A string stands on its own, between blanks or brackets: text right against either of
+      // its quotes means that a quote inside it went unescaped.
+      if (i > 0 && !IsSpace(text[i - 1]) && text[i - 1] != '(')
+        return fail("a quoted string right behind other text");
       size_t start_line = line;
       ++i;
       while (i < text.size() && text[i] != '"') {
@@ -131,6 +134,8 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
         return fail("string not closed");
       }
       ++i;
+      if (i < text.size() && !IsSpace(text[i]) && text[i] != ')')
+        return fail("a quoted string that does not end at its closing quote");
       if (!value("", false)) return false;
       continue;
     }
@@ -143,6 +148,7 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
       if (!value(token, true)) return false;
       continue;
     }
+    if (!references) continue;
     pending.key = std::string(token);
     if (token == "id") {
       pending.kind = Pending::kId;
@@ -170,6 +176,16 @@ bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats) {
+  return Check(text, error, stats, true);
+}
+
+bool CheckModelSyntax(std::string_view text, std::string* error) {
+  return Check(text, error, nullptr, false);
 }
 
 }  // namespace talvo::clpetal

@@ -1,7 +1,8 @@
 // Structural check of a written class model file: one whole model (a single list, nothing
-// outside it, so an empty or cut-short file fails), brackets and quotes balanced, every
-// referenced identifier defined, view numbers defined once, in rising order, and every
-// referenced view defined. The conventions are those of our template (template/pwrite.tpl):
+// outside it, so an empty or cut-short file fails), brackets balanced, every quoted string
+// standing on its own and ending at its closing quote (a quote or backslash inside it written
+// with a backslash before it), every referenced identifier defined, view numbers defined once,
+// in rising order, and every referenced view defined. The conventions are those of our template (template/pwrite.tpl):
 // "id N" defines, "*_ref N" refers; "view N" defines, "*_view N" refers (0: none).
 #pragma once
 
@@ -18,5 +19,9 @@ struct CheckStats {
 };
 
 bool CheckModelFile(std::string_view text, std::string* error, CheckStats* stats = nullptr);
+
+/// The same without the identifiers and view numbers: only what the writer makes of any input
+/// (the model's own numbers may repeat or be missing, its texts may hold anything).
+bool CheckModelSyntax(std::string_view text, std::string* error);
 
 }  // namespace talvo::clpetal

@@ -6,6 +6,7 @@
 #include "clpetal/generator.h"
 #include "common/index.h"
 #include "clpetal/model.h"
+#include "clpetal/output.h"
 #include "clpetal/template.h"
 #include "common/text.h"
 
@@ -625,6 +626,86 @@ TEST_F(ExportTest, DeepAndSelfRepeatingNestingStaysBounded) {
   EXPECT_EQ(diagrams, 100u);
 }
 
+// Our template compiled and packed, as pwrite.dat holds it.
+std::string OurTemplate() {
+  std::string src, body, error;
+  EXPECT_TRUE(NewSystemFileSystem()->Read(std::string(CLPETAL_SOURCE_DIR) + "/template/pwrite.tpl", &src).ok());
+  EXPECT_TRUE(CompileTemplateSource(src, &body, &error)) << error;
+  return PackTemplate(body);
+}
+
+TEST_F(ExportTest, QuoteAndBackslashInEveryQuotedStringReadBack) {
+  // One place at a time holds a double quote and a backslash: the file shows them escaped and
+  // still reads as one whole model (`initv ""hi"")` would not).
+  const std::string q = "q\"\\u";        // as the host gives it
+  const std::string w = "q\\\"\\\\u";    // as a quoted string of the file holds it
+  struct Case {
+    const char* place;
+    const char* object;  // package, diagram, P (package box), A (class), assoc, dep, anchor
+    const char* key;
+    std::string value;   // "$" stands for the quote and the backslash
+  } cases[] = {
+      {"package name", "package", "NAME", "$"},
+      {"diagram name", "diagram", "NAME", "$"},
+      {"package box name", "P", "NAME", "$"},
+      {"package stereotype", "P", "STEREOTYPE", "<<$>>"},
+      {"package colours", "P", "BKG_COLOUR", "$"},
+      {"class name", "A", "NAME", "$"},
+      {"class stereotype", "A", "STEREOTYPE", "<<$>>"},
+      {"class fill colour", "A", "BKG_COLOUR", "$"},
+      {"class line colour", "A", "LINE_COLOUR", "$"},
+      {"attribute name", "A", "ATTRIBUTES", "+$"},
+      {"attribute type", "A", "ATTRIBUTES", "+a : $"},
+      {"attribute initial value", "A", "ATTRIBUTES", "+a = $"},
+      {"attribute stereotype", "A", "ATTRIBUTES", "<<$>> a"},
+      {"column type property", "A", "ATTRIBUTES", "a {columntype = $}"},
+      {"operation name", "A", "OPERATIONS", "$()"},
+      {"operation return type", "A", "OPERATIONS", "f() : $"},
+      {"operation stereotype", "A", "OPERATIONS", "<<$>> f()"},
+      {"parameter name", "A", "OPERATIONS", "f($)"},
+      {"parameter type", "A", "OPERATIONS", "f(p : $)"},
+      {"parameter default value", "A", "OPERATIONS", "f(p = $)"},
+      {"association name", "assoc", "NAME", "$"},
+      {"association stereotype", "assoc", "STEREOTYPE", "<<$>>"},
+      {"role name", "assoc", "TEXT", "$"},
+      {"role name at the destination", "assoc", "TEXT1", "$"},
+      {"qualifier", "assoc", "TEXT10", "$ : $"},
+      {"association line colour", "assoc", "LINE_COLOUR", "$"},
+      {"dependency label", "dep", "TEXT2", "$"},
+      {"dependency stereotype", "dep", "TEXT1", "<<$>>"},
+      {"anchor line text", "anchor", "TEXT", "$"},
+  };
+  fs.Write("pwrite.dat", OurTemplate());
+  for (const Case& c : cases) {
+    const std::string value = ReplaceAll(c.value, "$", q);
+    const std::string object = c.object;
+    auto with = [&](const char* label, Obj o) {
+      if (object != label) return o;
+      for (auto& [key, v] : o)
+        if (key == c.key) return v = value, o;
+      o.push_back({c.key, value});
+      return o;
+    };
+    const std::string package = object == "package" ? value : "M";
+    const std::string diagram = object == "diagram" ? value : "D";
+    const std::string a = object == "A" && std::string(c.key) == "NAME" ? value : "A";
+    Export({{0, 4, package,
+             {with("P", {{"TYPE", "PACKAGE"}, {"SYMBOLID", "5"}, {"NAME", "P"}})}},
+            {0, 8, package, {Cla(a), Cla("B")}},
+            {1, 1, diagram,
+             {with("A", Class(1, a, package)), Class(2, "B", package),
+              with("assoc", Line("ASSOCIATION", 3, 1, 2)),
+              with("dep", Line("DEPENDENCY", 4, 1, 2)),
+              {{"TYPE", "NOTE"}, {"SYMBOLID", "6"}},
+              with("anchor", Line("ANCHORLINE", 7, 6, 1))}}});
+    const std::string out = Out();
+    std::string error;
+    EXPECT_TRUE(boxes.shown.empty()) << c.place;
+    EXPECT_NE(out.find(w), std::string::npos) << c.place;
+    EXPECT_TRUE(CheckModelFile(out, &error)) << c.place << ": " << error;
+  }
+}
+
 TEST(GeneratedTrees, OurTemplateWritesWellFormedFiles) {
   std::string body, error;
   // Generated trees through the real template: well-formed, identifiers and views consistent.
@@ -820,6 +901,56 @@ TEST(Indexes, GroupsAndListsKeepTheOrderOfArrival) {
   EXPECT_TRUE(lists.Of(-1).empty());
 }
 
+TEST(Output, EscapesNumbersAndLineBreaksAsAPlainLoopWould) {
+  // Texts of every length up to three machine words with a quote, a backslash or a line break
+  // at each place (the fast path reads them a word at a time), into a string and into a file.
+  std::vector<std::string> texts;
+  for (size_t n = 0; n <= 24; ++n) {
+    texts.push_back(std::string(n, 'a'));
+    for (size_t at = 0; at < n; ++at)
+      for (char c : {'"', '\\', '\n'}) {
+        std::string t(n, 'b');
+        t[at] = c;
+        texts.push_back(t);
+      }
+  }
+  const int64_t numbers[] = {0, 7, -7, 9, 10, 99, 100, 101, 1234567890, -1500000001,
+                             INT64_MAX, INT64_MIN};
+  for (bool crlf : {false, true}) {
+    std::string expected;
+    auto lf = [&](char c) { return c == '\n' && crlf ? std::string("\r\n") : std::string(1, c); };
+    MemoryFileSystem fs;
+    std::unique_ptr<FileWriter> file;
+    ASSERT_TRUE(fs.Create("o", &file).ok());
+    {
+      Output out(crlf ? file.get() : nullptr);
+      for (const std::string& t : texts) {
+        out.AppendEscaped(t);
+        for (char c : t) expected += (c == '"' || c == '\\' ? "\\" : "") + lf(c);
+        out.AppendMultiLine(t);
+        expected += lf('\n') + "|";
+        for (char c : t) expected += c == '\n' ? lf(c) + "|" : lf(c);
+      }
+      for (int64_t v : numbers) {
+        out.AppendNumber(v);
+        expected += std::to_string(v) + ";";
+        out.Raw(";", 1);
+      }
+      if (crlf) {
+        ASSERT_TRUE(out.Finish().ok());
+      } else {
+        EXPECT_EQ(out.Take(), expected);
+      }
+    }
+    if (crlf) {
+      ASSERT_TRUE(file->Close().ok());
+      std::string bytes;
+      ASSERT_TRUE(fs.Read("o", &bytes).ok());
+      EXPECT_EQ(bytes, expected);
+    }
+  }
+}
+
 TEST(Checker, FindsBrokenFiles) {
   struct Case {
     const char* text;
@@ -833,6 +964,11 @@ TEST(Checker, FindsBrokenFiles) {
       {"(a p_view 4)", "names no view"},
       {"(a id 1 id 1)", "defined twice"},
       {"(a \"open)", "string not closed"},
+      {"(a initv \"\"hi\"\")", "does not end at its closing quote"},
+      {"(a label \"x\"y)", "does not end at its closing quote"},
+      {"(a label x\"y\")", "right behind other text"},
+      {"(a label \"x\\\\\"y\")", "does not end at its closing quote"},
+      {"(a label \"x\\\"y\\\\\"\n id 1(b \"\"))", nullptr},
       {"(a documentation\n|text (with ) brackets\n)", nullptr},
       {"(a id \"x\")", "without a number"},
       {"(a id 16000000044444444444444)", "without a number"},

@@ -1,13 +1,9 @@
 #include "clpetal/writer.h"
 
 #include <algorithm>
-#include <charconv>
-#include <condition_variable>
-#include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
+
+#include "clpetal/output.h"
 
 namespace talvo::clpetal {
 
@@ -111,447 +107,8 @@ struct Path {
   int64_t my() const { return (p0.y + p1.y) / 2; }
 };
 
-// Hands full buffers to a file on a thread of its own, so that the next buffer is filled
-// while the system takes the last one. One buffer is in the file's hands at a time; without a
-// thread the buffers are written here.
-class WriteBehind {
- public:
-  explicit WriteBehind(FileWriter* file) : file_(file) {}
-  WriteBehind(const WriteBehind&) = delete;
-  WriteBehind& operator=(const WriteBehind&) = delete;
-  ~WriteBehind() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  /// Hands `n` bytes at `data` over, once the buffer before them is written; `data` stays
-  /// untouched until the next Wait. After a failed write nothing more is written.
-  void Write(const char* data, size_t n) {
-    Wait();
-    if (!thread_.joinable() && !no_thread_) {
-      try {
-        thread_ = std::thread([this] { Run(); });
-      } catch (...) {
-        no_thread_ = true;
-      }
-    }
-    if (!thread_.joinable()) {
-      if (status_.ok()) status_ = file_->Write(std::string_view(data, n));
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      data_ = data;
-      size_ = n;
-      busy_ = true;
-    }
-    changed_.notify_all();
-  }
-  /// Waits until the buffer handed over is written; the first failure so far.
-  Status Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    return status_;
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-      changed_.wait(lock, [this] { return busy_ || stop_; });
-      if (!busy_) return;
-      if (status_.ok()) {
-        const std::string_view bytes(data_, size_);
-        lock.unlock();
-        Status s = file_->Write(bytes);
-        lock.lock();
-        status_ = std::move(s);
-      }
-      busy_ = false;
-      // Woken after the lock is let go, the writer does not wait for it again.
-      lock.unlock();
-      changed_.notify_all();
-      lock.lock();
-    }
-  }
-
-  FileWriter* file_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const char* data_ = nullptr;
-  size_t size_ = 0;
-  bool busy_ = false, stop_ = false, no_thread_ = false;
-  Status status_;
-  std::thread thread_;
-};
-
-class DiagramPipe;
-
-// Where the text goes: into a string as it is, or into a file in text mode (every LF as
-// CR LF), both through one buffer, so that a file's whole text is never held; or, for the
-// diagram part of a file made in two parts, into a pipe in the form of the file.
-class Output {
- public:
-  explicit Output(FileWriter* file) : file_(file), crlf_(file != nullptr), buffer_(NewChunk()) {
-    if (file_) {
-      spare_ = NewChunk();
-      behind_ = std::make_unique<WriteBehind>(file_);
-    }
-  }
-  /// Into `pipe`, entry by entry, in a file's form when `crlf`.
-  Output(DiagramPipe* pipe, bool crlf)
-      : file_(nullptr), pipe_(pipe), crlf_(crlf), buffer_(NewChunk()) {}
-  /// Text that may hold line breaks.
-  void append(std::string_view s) {
-    if (!crlf_) return Raw(s);
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    while (p != end) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (lf == nullptr) return Raw(p, static_cast<size_t>(end - p));
-      Raw(p, static_cast<size_t>(lf - p));
-      Raw("\r\n", 2);
-      p = lf + 1;
-    }
-  }
-  /// Text without line breaks, or already in the output's form.
-  void Raw(std::string_view s) { Raw(s.data(), s.size()); }
-  [[gnu::always_inline]] void Raw(const char* p, size_t n) {
-    if (n == 0) return;  // an empty view may have no bytes at all
-    if (n <= kChunk - used_) {
-      Copy(buffer_.get() + used_, p, n);
-      used_ += n;
-      return;
-    }
-    RawLong(p, n);
-  }
-  // Most pieces are short: those are copied here, as two pieces of a machine word or so that
-  // overlap, without a call.
-  [[gnu::always_inline]] static void Copy(char* to, const char* from, size_t n) {
-    if (n > 16) return static_cast<void>(std::memcpy(to, from, n));
-    if (n >= 8) {
-      uint64_t a, b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + n - 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4) {
-      uint32_t a, b;
-      std::memcpy(&a, from, 4);
-      std::memcpy(&b, from + n - 4, 4);
-      std::memcpy(to, &a, 4);
-      std::memcpy(to + n - 4, &b, 4);
-    } else {
-      for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-  }
-  /// LF and "|", then the text with "|" behind every LF.
-  void AppendMultiLine(std::string_view text) {
-    append("\n|");
-    for (size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
-      append(text.substr(0, lf + 1));
-      Raw("|", 1);
-      text.remove_prefix(lf + 1);
-    }
-    append(text);
-  }
-  /// The text with a backslash before every double quote and backslash.
-  void AppendEscaped(std::string_view text) {
-    for (size_t q; (q = text.find_first_of("\"\\")) != std::string_view::npos;) {
-      append(text.substr(0, q));
-      Raw("\\", 1);
-      Raw(text.substr(q, 1));
-      text.remove_prefix(q + 1);
-    }
-    append(text);
-  }
-  /// A number in decimal, made in place.
-  void AppendNumber(int64_t v) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    if (kChunk - used_ < kNumberRoom) Flush();
-    char* at = buffer_.get() + used_;
-    uint64_t u = static_cast<uint64_t>(v);
-    if (v < 0) {
-      *at++ = '-';
-      u = 0 - u;
-    }
-    // The digits from the back of a scratch block, two at a time; the block is copied whole.
-    char digits[2 * kNumberRoom];
-    char* const end = digits + kNumberRoom;
-    char* p = end;
-    while (u >= 100) {
-      const uint64_t pair = u % 100;
-      u /= 100;
-      p -= 2;
-      std::memcpy(p, kPairs + 2 * pair, 2);
-    }
-    if (u >= 10) {
-      p -= 2;
-      std::memcpy(p, kPairs + 2 * u, 2);
-    } else {
-      *--p = static_cast<char>('0' + u);
-    }
-    std::memcpy(at, p, kNumberRoom - 1);
-    used_ = static_cast<size_t>(at - buffer_.get()) + static_cast<size_t>(end - p);
-  }
-  bool crlf() const { return crlf_; }
-  /// Into a pipe: the end of an entry. What is made goes into the pipe in blocks of some
-  /// hundred KB.
-  void EndEntry();
-  /// Into a pipe: the end of the last entry.
-  void EndPipe();
-  /// The text, when it went into a string.
-  std::string Take() {
-    Flush();
-    return std::move(text_);
-  }
-  /// The file's status once everything is written (the file stays open).
-  Status Finish() {
-    Flush();
-    return behind_ ? behind_->Wait() : Status();
-  }
-
- private:
-  static constexpr size_t kChunk = size_t{1} << 20;
-  static constexpr size_t kPipeBlock = size_t{256} << 10;
-  static constexpr size_t kNumberRoom = 24;
-  [[gnu::noinline]] void RawLong(const char* p, size_t n) {
-    while (n > kChunk - used_) {
-      const size_t room = kChunk - used_;
-      std::memcpy(buffer_.get() + used_, p, room);
-      used_ = kChunk;
-      p += room;
-      n -= room;
-      Flush();
-    }
-    std::memcpy(buffer_.get() + used_, p, n);
-    used_ += n;
-  }
-  void Flush();
-  void FlushText() {
-    if (file_ == nullptr) {
-      text_.append(buffer_.get(), used_);
-    } else if (used_ > 0) {
-      // The full buffer goes to the file while the spare one (written before) is filled.
-      behind_->Write(buffer_.get(), used_);
-      buffer_.swap(spare_);
-    }
-    used_ = 0;
-  }
-  // A buffer in large pages: the file's bytes all pass through two of them.
-  struct FreeChunk {
-    void operator()(char* p) const { LargePageResource()->deallocate(p, kChunk, 1); }
-  };
-  using Chunk = std::unique_ptr<char[], FreeChunk>;
-  static Chunk NewChunk() {
-    return Chunk(static_cast<char*>(LargePageResource()->allocate(kChunk, 1)));
-  }
-
-  FileWriter* file_;
-  DiagramPipe* pipe_ = nullptr;
-  const bool crlf_;
-  std::vector<uint64_t> ends_;  // into a pipe: where the entries made since the last block end
-  uint64_t piped_ = 0;          // into a pipe: the bytes handed to it
-  std::string text_;
-  Chunk buffer_, spare_;
-  size_t used_ = 0;
-  std::unique_ptr<WriteBehind> behind_;  // declared last: ends its writing before the buffers go
-};
-
-// The diagram entries of a file made in two parts: made on a thread of their own and taken in
-// their order by the writer of the rest, through a ring of large pages. The maker waits while
-// the ring is full; the taker waits for the bytes of the entry it needs, and takes the bytes of
-// an entry larger than the ring as they come.
-class DiagramPipe {
- public:
-  DiagramPipe() : ring_(static_cast<char*>(LargePageResource()->allocate(kRing, 1))) {}
-  DiagramPipe(const DiagramPipe&) = delete;
-  DiagramPipe& operator=(const DiagramPipe&) = delete;
-  ~DiagramPipe() { LargePageResource()->deallocate(ring_, kRing, 1); }
-
-  /// Maker: appends `n` bytes, and then the ends of the entries in them (positions in the
-  /// stream, ascending). False once the taker has given up.
-  bool Put(const char* p, size_t n, const std::vector<uint64_t>& ends) {
-    size_t e = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-      const size_t published = ends_.size();
-      while (e < ends.size() && ends[e] <= written_) ends_.push_back(ends[e++]);
-      if (ends_.size() != published && taker_waits_) changed_.notify_all();
-      if (n == 0) return !given_up_;
-      maker_waits_ = true;
-      changed_.wait(lock, [&] { return given_up_ || written_ - read_ < kRing; });
-      maker_waits_ = false;
-      if (given_up_) return false;
-      const size_t at = static_cast<size_t>(written_ % kRing);
-      const size_t room = static_cast<size_t>(kRing - (written_ - read_));
-      const size_t take = std::min({n, room, kRing - at});
-      lock.unlock();  // the bytes from written_ on are the maker's until it moves written_
-      std::memcpy(ring_ + at, p, take);
-      lock.lock();
-      written_ += take;
-      p += take;
-      n -= take;
-      if (taker_waits_) changed_.notify_all();
-    }
-  }
-  /// Maker: no more entries (also after a failure).
-  void End() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
-  }
-  /// Taker: copies the next entry into `out`; false when the maker ended before it.
-  bool Take(Output* out) {
-    // The ends taken over last time: those entries lie whole in the ring, and no lock is
-    // needed until they are used up. The room they took is given back a block at a time.
-    if (next_ < taken_ends_.size()) {
-      const uint64_t until = taken_ends_[next_++];
-      Copy(taken_, until, out);
-      taken_ = until;
-      if (taken_ - given_back_ >= kRing / 4) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        GiveBack();
-      }
-      return true;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    GiveBack();
-    while (true) {
-      if (!ends_.empty()) {
-        taken_ends_.clear();
-        taken_ends_.swap(ends_);
-        next_ = 0;
-        lock.unlock();
-        return Take(out);
-      }
-      // No entry ends in what is written: the bytes of one larger than the ring, as they come.
-      if (written_ > taken_) {
-        const uint64_t from = taken_, until = written_;
-        lock.unlock();  // the bytes up to written_ stay until read_ moves
-        Copy(from, until, out);
-        lock.lock();
-        taken_ = until;
-        GiveBack();
-        continue;
-      }
-      if (ended_) return false;
-      taker_waits_ = true;
-      changed_.wait(lock, [&] { return !ends_.empty() || written_ > taken_ || ended_; });
-      taker_waits_ = false;
-    }
-  }
-  /// Taker: no more entries are needed; the maker stops at its next block.
-  void GiveUp() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    given_up_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  static constexpr size_t kRing = size_t{4} << 20;
-  void Copy(uint64_t from, uint64_t until, Output* out) {
-    while (from < until) {
-      const size_t at = static_cast<size_t>(from % kRing);
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(until - from, kRing - at));
-      out->Raw(ring_ + at, n);
-      from += n;
-    }
-  }
-
-  // Taker, with the lock: the maker may write over what has been taken.
-  void GiveBack() {
-    if (read_ == taken_) return;
-    read_ = given_back_ = taken_;
-    if (maker_waits_) changed_.notify_all();
-  }
-
-  char* const ring_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  uint64_t written_ = 0, read_ = 0;  // positions in the stream: read_ is what the maker may reuse
-  std::vector<uint64_t> ends_;       // ends of entries made and not yet handed to the taker
-  bool maker_waits_ = false, taker_waits_ = false, ended_ = false, given_up_ = false;
-  // The taker's own: what it has copied out, what of that it has given back, and the ends it
-  // took over, from next_ on.
-  uint64_t taken_ = 0, given_back_ = 0;
-  std::vector<uint64_t> taken_ends_;
-  size_t next_ = 0;
-};
-
-void Output::Flush() {
-  if (pipe_ == nullptr) return FlushText();
-  pipe_->Put(buffer_.get(), used_, ends_);
-  piped_ += used_;
-  used_ = 0;
-  ends_.clear();
-}
-
-void Output::EndEntry() {
-  ends_.push_back(piped_ + used_);
-  if (used_ >= kPipeBlock) Flush();
-}
-
-void Output::EndPipe() {
-  Flush();
-  pipe_->End();
-}
-
-// The template's texts in the output's form: with CR LF line ends for a file, made once per
-// run instead of at every entry.
-class Fragments {
- public:
-  Fragments(const Template& t, bool crlf) {
-    if (!crlf) {
-      prologue = t.prologue;
-      separator = t.separator;
-      epilogue = t.epilogue;
-      for (int s = 0; s < kSectionCount; ++s) sections[s] = t.sections[s];
-      return;
-    }
-    // One text for all of them, made before any view into it is taken.
-    size_t size = t.prologue.size() + t.separator.size() + t.epilogue.size();
-    size_t lfs = Lfs(t.prologue) + Lfs(t.separator) + Lfs(t.epilogue);
-    for (const auto& section : t.sections)
-      for (std::string_view f : section) size += f.size(), lfs += Lfs(f);
-    text_.reserve(size + lfs);
-    prologue = Add(t.prologue);
-    separator = Add(t.separator);
-    epilogue = Add(t.epilogue);
-    for (int s = 0; s < kSectionCount; ++s)
-      for (std::string_view f : t.sections[s]) sections[s].push_back(Add(f));
-  }
-  Fragments(const Fragments&) = delete;
-  Fragments& operator=(const Fragments&) = delete;
-
-  std::string_view prologue, separator, epilogue;
-  std::vector<std::string_view> sections[kSectionCount];
-
- private:
-  static size_t Lfs(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
-  std::string_view Add(std::string_view s) {
-    const size_t at = text_.size();
-    for (char c : s) {
-      if (c == '\n') text_.push_back('\r');
-      text_.push_back(c);
-    }
-    return std::string_view(text_.data() + at, text_.size() - at);
-  }
-  std::string text_;
-};
-
 // What an entry writes besides plain texts and numbers, each made straight into the output.
 struct MultiLineText {  // see MultiLine
-  std::string_view text;
-};
-struct EscapedText {  // see Escaped
   std::string_view text;
 };
 struct UnnamedId {  // "$UNNAMED$" and the number
@@ -611,36 +168,12 @@ class Writer {
   Output& RunInTwoParts() {
     DiagramPipe pipe;
     Writer diagrams(*this, &pipe);
-    std::exception_ptr failed;
-    std::thread maker;
-    try {
-      maker = std::thread([&] {
-        try {
-          diagrams.Run();
-        } catch (...) {
-          failed = std::current_exception();
-        }
-        try {
-          diagrams.out_.EndPipe();
-        } catch (...) {
-        }
-        pipe.End();
-      });
-    } catch (...) {
-      return Run();  // no thread
-    }
     part_ = Part::kLogical;
     pipe_ = &pipe;
-    try {
-      Run();
-    } catch (...) {
-      pipe.GiveUp();
-      maker.join();
-      throw;
-    }
-    maker.join();
-    if (failed) std::rethrow_exception(failed);
-    return out_;
+    if (MakeInTwoParts(pipe, diagrams.out_, [&] { diagrams.Run(); }, [&] { Run(); })) return out_;
+    part_ = Part::kAll;
+    pipe_ = nullptr;
+    return Run();
   }
 
  private:
@@ -656,12 +189,15 @@ class Writer {
       }
       return *this;
     }
+    // A text of the model: every one stands in a quoted string of the template (names,
+    // types, values, labels, colours) or holds only digits (identifiers), so all are escaped.
     Entry& operator<<(std::string_view s) {
-      w_->out_.append(s);
+      w_->out_.AppendEscaped(s);
       return *this;
     }
+    // A word of the writer's own ("TRUE", "Public", "0..n", a quote), as it stands.
     Entry& operator<<(const char* s) {
-      w_->out_.append(s);
+      w_->out_.Append(s);
       return *this;
     }
     Entry& operator<<(int64_t v) {
@@ -670,10 +206,6 @@ class Writer {
     }
     Entry& operator<<(const MultiLineText& t) {
       w_->out_.AppendMultiLine(t.text);
-      return *this;
-    }
-    Entry& operator<<(const EscapedText& t) {
-      w_->out_.AppendEscaped(t.text);
       return *this;
     }
     Entry& operator<<(const UnnamedId& u) {
@@ -699,7 +231,7 @@ class Writer {
     Entry& operator<<(const PointsText& p) {
       const std::vector<Point>& pts = p.path->pts;
       for (size_t i = p.from; i < pts.size(); ++i) {
-        if (i > p.from) w_->out_.append("\n");
+        if (i > p.from) w_->out_.Append("\n");
         w_->out_.Raw("\t\t\t\t\t\t(");
         w_->out_.AppendNumber(pts[i].x);
         w_->out_.Raw(", ");
@@ -971,7 +503,7 @@ class Writer {
   void OperationEntry(const Operation& op) {
     int64_t id = ++c_.operation;
     Entry e(this, kOperationSection);
-    e.F(0) << EscapedText{op.name};
+    e.F(0) << op.name;
     e.F(1) << id;
     e.F(2);
     if (op.properties) e.F(3) << MultiLineText{*op.properties};
@@ -988,7 +520,7 @@ class Writer {
 
   void ParameterEntry(const Parameter& p) {
     Entry e(this, kParameterSection);
-    e.F(0) << EscapedText{p.name};
+    e.F(0) << p.name;
     e.F(1);
     if (p.type) e.F(2) << *p.type, e.F(3);
     if (p.default_value) e.F(4) << *p.default_value, e.F(5);
@@ -998,7 +530,7 @@ class Writer {
   void AttributeEntry(const Attribute& a) {
     int64_t id = ++c_.attribute;
     Entry e(this, kAttributeSection);
-    e.F(0) << EscapedText{a.name};
+    e.F(0) << a.name;
     e.F(1);
     if (a.properties) {
       Properties p = ReadProperties(*a.properties);
@@ -1033,10 +565,10 @@ class Writer {
 
   void Qualifier(Entry& e, int k, const std::optional<eif::Qualifier>& q, int64_t id) {
     if (!q) return;
-    e.F(k) << EscapedText{q->name};
+    e.F(k) << q->name;
     e.F(k + 1) << id;
     e.F(k + 2);
-    if (q->type) e.F(k + 3) << EscapedText{*q->type}, e.F(k + 4);
+    if (q->type) e.F(k + 3) << *q->type, e.F(k + 4);
     e.F(k + 5);
   }
 
@@ -1454,7 +986,7 @@ class Writer {
     ReadPoints(V(l, CORNER_COORD), nullptr, &numbers_, &points_);
     Path path(points_);
     Entry e(this, kAnchorLineViewSection);
-    e.F(0) << EscapedText{V(l, TEXT)};
+    e.F(0) << V(l, TEXT);
     e.F(1) << v;
     if (Has(l, TEXT)) {
       Label g = LabelOf(l, kGroup0);

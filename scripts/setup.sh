@@ -40,25 +40,20 @@ fi
 
 # A machine whose kernel runs no 32-bit code runs the 32-bit product's Wine tests through
 # qemu-i386 (scripts/wine-env.sh). Debian 12's own qemu-user is too old for Wine; the static
-# qemu-i386 of qemu-user 10 from bookworm-backports is fetched into /opt/talvo/qemu-user with
-# a private apt list, so the machine's apt sources stay as they are, and nothing is registered
-# with the kernel here (the tests do that inside a namespace of their own).
+# qemu-i386 of qemu-user 10 from bookworm-backports is fetched into /opt/talvo/qemu-user through
+# the mirror of the machine's own apt sources, with a private list (scripts/backports.sh), so the
+# machine's apt sources stay as they are, and nothing is registered with the kernel here (the
+# tests do that inside a namespace of their own).
 qemu_dir=/opt/talvo/qemu-user
 qemu_ok() {
   "$qemu_dir/qemu-i386" --version 2>/dev/null | grep -Eq 'version (1[0-9]|[2-9][0-9])\.'
 }
 if ! timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1 && ! qemu_ok; then
   echo "setup: fetching qemu-i386 (qemu-user 10, bookworm-backports) into $qemu_dir"
+  # shellcheck source=scripts/backports.sh
+  source "$(dirname "$0")/backports.sh"
   work=$(mktemp -d)
-  mkdir -p "$work/lists/partial" "$work/archives/partial"
-  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-backports main" \
-    > "$work/sources.list"
-  apto=(-o "Dir::Etc::sourcelist=$work/sources.list" -o Dir::Etc::sourceparts=/dev/null
-        -o "Dir::State::Lists=$work/lists" -o "Dir::Cache::Archives=$work/archives"
-        -o APT::Sandbox::User=root -q)
-  if apt-get "${apto[@]}" update >/dev/null &&
-     (cd "$work" && apt-get "${apto[@]}" download qemu-user >/dev/null) &&
-     dpkg-deb -x "$work"/qemu-user_*.deb "$work/x"; then
+  if fetch_backport qemu-user bookworm "$work"; then
     $SUDO mkdir -p "$qemu_dir"
     $SUDO install -m 0755 "$work/x/usr/bin/qemu-i386" "$qemu_dir/qemu-i386"
   fi

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 out=build/bench
 mkdir -p "$out"
 g++ -std=c++17 -O2 -DNDEBUG -I. clpetal/bench/clpetal_bench.cc clpetal/generator.cc clpetal/capture.cc \
-  clpetal/exporter.cc clpetal/model.cc clpetal/writer.cc clpetal/template.cc common/eif/eif.cc \
+  clpetal/exporter.cc clpetal/model.cc clpetal/writer.cc clpetal/output.cc clpetal/template.cc common/eif/eif.cc \
   common/text.cc common/format.cc common/messagebox.cc common/filesystem.cc common/ini.cc \
   common/clock.cc common/bytes.cc common/posix/system_posix.cc common/large_memory.cc common/path.cc \
   common/posix/path_posix.cc -o "$out/clpetal-bench"

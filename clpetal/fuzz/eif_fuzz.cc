@@ -1,9 +1,15 @@
 // libFuzzer target: the EIF readers on arbitrary bytes, and a whole export run over records
-// cut from the input.
+// cut from the input, through our template: whatever the texts hold, the model file written
+// must have the form of one (brackets, every quoted string ending at its closing quote).
+// Built with CLPETAL_TEMPLATE_SOURCE, the path of our template source.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "clpetal/checker.h"
 #include "clpetal/exporter.h"
 #include "clpetal/template.h"
 #include "common/eif/eif.h"
@@ -19,14 +25,15 @@ class Folder : public talvo::clpetal::WorkFolder {
   bool SetCurrent(const std::string&) override { return true; }
 };
 
-std::string MarkerTemplate() {
-  using namespace talvo::clpetal;
-  std::string body = std::string("P") + '\0' + "S" + '\0' + "E" + '\0';
-  for (int s = 0; s < kSectionCount; ++s) {
-    if (s > 0) body.push_back('\x01');
-    for (int k = 0; k < RequiredFragments(s); ++k) body += std::string("f") + '\0';
+std::string OurTemplate() {
+  std::ifstream in(CLPETAL_TEMPLATE_SOURCE, std::ios::binary);
+  const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string body, error;
+  if (!talvo::clpetal::CompileTemplateSource(src, &body, &error)) {
+    std::fprintf(stderr, "eif_fuzz: %s: %s\n", CLPETAL_TEMPLATE_SOURCE, error.c_str());
+    __builtin_trap();
   }
-  return PackTemplate(body);
+  return talvo::clpetal::PackTemplate(body);
 }
 
 }  // namespace
@@ -49,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The input as a package tree: records separated by a byte 0xFF, each record's first byte
   // its kind and level.
-  static const std::string tpl = MarkerTemplate();
+  static const std::string tpl = OurTemplate();
   MemoryFileSystem fs;
   fs.Write("pwrite.dat", tpl);
   FakeMessageBox boxes;
@@ -72,5 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos = end + 1;
   }
   ex.Call(nullptr);
+  std::string out, error;
+  if (fs.Read("out.ptl", &out).ok() && !talvo::clpetal::CheckModelSyntax(out, &error)) {
+    std::fprintf(stderr, "eif_fuzz: the model file written is malformed: %s\n", error.c_str());
+    __builtin_trap();
+  }
   return 0;
 }

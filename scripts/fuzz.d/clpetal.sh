@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Short bounded libFuzzer runs of the clpetal targets: the EIF readers with a whole export, the
-# template loader and its source compiler, and the files the tools read (call captures, model
-# files). Seeded with the sample package tree (its EIF texts, each alone and the whole tree in
-# the target's record form), our template source, the sample call capture and, when the native
-# tree is built, the sample's model file. Built with clang into build/fuzz/clpetal/; any crash
-# or sanitizer report fails the run.
+# Short bounded libFuzzer runs of the clpetal targets: the EIF readers with a whole export
+# through our template (whose model file must keep its form), the template loader and its
+# source compiler, and the files the tools read (call captures, model files). Seeded with the
+# sample package tree (its EIF texts, each alone and the whole tree in the target's record
+# form), our template source, the sample call capture and, when the native tree is built, the
+# sample's model file. Built with clang into build/fuzz/clpetal/; any crash or sanitizer report
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build/fuzz/clpetal
 rm -rf "$out/seeds-eif" "$out/seeds-files"
 mkdir -p "$out/corpus-eif" "$out/corpus-template" "$out/corpus-files" "$out/seeds-eif" "$out/seeds-files"
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
-core=(common/eif/eif.cc clpetal/template.cc clpetal/model.cc clpetal/writer.cc clpetal/exporter.cc
+core=(common/eif/eif.cc clpetal/template.cc clpetal/model.cc clpetal/writer.cc clpetal/output.cc clpetal/exporter.cc
       common/text.cc common/format.cc common/messagebox.cc common/filesystem.cc
       common/posix/system_posix.cc common/large_memory.cc common/ini.cc common/clock.cc common/bytes.cc)
-clang++ "${flags[@]}" clpetal/fuzz/eif_fuzz.cc "${core[@]}" -o "$out/eif_fuzz"
+clang++ "${flags[@]}" -DCLPETAL_TEMPLATE_SOURCE="\"$PWD/clpetal/template/pwrite.tpl\"" \
+  clpetal/fuzz/eif_fuzz.cc clpetal/checker.cc "${core[@]}" -o "$out/eif_fuzz"
 clang++ "${flags[@]}" clpetal/fuzz/template_fuzz.cc clpetal/template.cc -o "$out/template_fuzz"
 clang++ "${flags[@]}" clpetal/fuzz/files_fuzz.cc clpetal/capture.cc clpetal/checker.cc -o "$out/files_fuzz"
 
