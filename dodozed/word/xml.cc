@@ -136,6 +136,16 @@ std::string XmlEscape(std::string_view utf8) {
   return out;
 }
 
+std::string XmlText(std::string_view ansi) { return XmlEscape(AnsiToUtf8(ansi)); }
+
+std::string XmlLine(std::string_view ansi) {
+  std::string line(ansi);
+  for (char& c : line) {
+    if (c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = ' ';
+  }
+  return XmlText(line);
+}
+
 const std::string* XmlTag::Attr(std::string_view want_uri, std::string_view want_local) const {
   for (const XmlAttr& a : attrs) {
     if (a.local == want_local && a.uri == want_uri) return &a.value;

@@ -20,6 +20,11 @@ namespace talvo::word {
 /// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) have no character and are left out.
 std::string AnsiToUtf8(std::string_view ansi);
 
+/// An ANSI text as XML text (UTF-8, escaped).
+std::string XmlText(std::string_view ansi);
+/// The same on one line: tabs and line ends become blanks (an attribute value, a title).
+std::string XmlLine(std::string_view ansi);
+
 /// The text escaped for element content and for attribute values in double quotes. Control
 /// characters that XML cannot hold (all below 0x20 but tab, line feed and carriage return) are
 /// left out.
