@@ -165,6 +165,15 @@ Status CheckEncoding(std::string_view text) {
   return Status::Error("its text is stored as " + std::string(name) + ", which only Word reads");
 }
 
+// A sentence of the container's as the reason a document cannot be opened: "the ..." without
+// its full stop.
+Status AsReason(const Status& st) {
+  std::string m = st.message();
+  if (m.rfind("The ", 0) == 0) m[0] = 't';
+  while (!m.empty() && m.back() == '.') m.pop_back();
+  return Status::Error(m);
+}
+
 // The scanner's error for a part: "SUBJECT is damaged (why)", or too deep a nesting.
 Status PartError(const std::string& subject, const char* is, const XmlScanner& sc) {
   if (sc.too_deep())
@@ -370,14 +379,18 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
   if (head.substr(0, 5) == "{\\rtf") return Status::Error("it is an RTF document, not a .docx document");
   DocxDocument d{Existing{}};
   Status st = ZipArchive::Read(bytes, &d.zip_);
-  if (!st.ok()) return Status::Error("it is not a .docx document. " + st.message());
+  if (!st.ok()) {
+    if (st.message().rfind("The document's container is damaged", 0) == 0)
+      return Status::Error("it is not a .docx document. " + st.message());
+    return AsReason(st);  // encrypted, too large
+  }
 
   // The package's relationships name the main part.
   const ZipEntry* rels = d.zip_.Find("_rels/.rels");
   if (!rels || !d.zip_.Find(kTypesPart)) return Status::Error("it is not a .docx document (no package parts)");
   std::string text;
   st = ZipArchive::Extract(*rels, &text);
-  if (!st.ok()) return st;
+  if (!st.ok()) return AsReason(st);
   std::string target;
   bool strict = false;
   {
@@ -479,14 +492,14 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
     sc.More(d.document_, false);
     return scan();
   });
-  if (!st.ok()) return st;
+  if (!st.ok()) return AsReason(st);
   if (!checked) {
     st = CheckEncoding(d.document_);
-    if (!st.ok()) return st;
+    if (!st.ok()) return AsReason(st);
   }
   sc.More(d.document_, true);
   st = scan();
-  if (!st.ok()) return st;
+  if (!st.ok()) return AsReason(st);
   if (!root_ok || !body_done) return Status::Error("it is not a Word document (no document body)");
   d.next_bookmark_id_ = any_w_id ? uint64_t{max_w_id} + 1 : 1;
   d.next_docpr_id_ = any_docpr ? uint64_t{max_docpr} + 1 : 1;
@@ -497,7 +510,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
   for (const ZipEntry& e : d.zip_.entries()) {
     if (&e == main) continue;
     st = ZipArchive::Verify(e);
-    if (!st.ok()) return st;
+    if (!st.ok()) return AsReason(st);
   }
 
   // The main part's relationships: the ids in use, its styles and settings.
@@ -506,7 +519,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
   d.rels_ = std::string(kXmlDecl) + "<Relationships xmlns=\"" + kNsRels + "\"/>";
   if (const ZipEntry* e = d.zip_.Find(d.rels_part_)) {
     st = ZipArchive::Extract(*e, &d.rels_);
-    if (!st.ok()) return st;
+    if (!st.ok()) return AsReason(st);
     d.rels_part_ = e->name;
   }
   {
@@ -528,7 +541,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
   }
   if (!d.styles_part_.empty()) {
     st = ZipArchive::Extract(*d.zip_.Find(d.styles_part_), &text);
-    if (!st.ok()) return st;
+    if (!st.ok()) return AsReason(st);
     XmlScanner ss(text);
     XmlTag s;
     std::string id;
@@ -552,7 +565,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
   }
   if (!d.settings_part_.empty()) {
     st = ZipArchive::Extract(*d.zip_.Find(d.settings_part_), &text);
-    if (!st.ok()) return st;
+    if (!st.ok()) return AsReason(st);
     XmlScanner ss(text);
     XmlTag s;
     while (ss.Next(&s)) {

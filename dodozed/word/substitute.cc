@@ -335,8 +335,10 @@ class SubstituteApplication : public WordApplication {
     auto opened = std::make_unique<DocxDocument>();
     st = DocxDocument::Open(std::move(data), opened.get());
     if (!st.ok()) {
+      std::string reason = st.message();
+      while (!reason.empty() && reason.back() == '.') reason.pop_back();
       return Status::Error("Word is not installed, and the document \"" + path +
-                           "\" cannot be opened without it: " + st.message() + ".");
+                           "\" cannot be opened without it: " + reason + ".");
     }
     s_->doc = std::move(opened);
     s_->target = s_->save_as.empty() ? path : s_->save_as;
