@@ -480,6 +480,9 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
     if (!sc.error().ok()) return PartError("its main part", "is", sc);
     return Status::Ok();
   };
+  // Room for the part as the archive gives its size, up to a bound (the size is its word only):
+  // a large part grows once, not by doubling with two copies alive.
+  d.document_.reserve(std::min<size_t>(main->size, 64u << 20));
   st = ZipArchive::Unpack(*main, [&](std::string_view piece) {
     if (d.document_.size() + piece.size() > ZipArchive::kMaxPartSize)
       return Status::Error("The part " + main->name + " of the document is too large.");
