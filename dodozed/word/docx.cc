@@ -133,6 +133,9 @@ const ZipEntry* TargetPart(const ZipArchive& zip, const std::string& folder, con
   return PercentDecoded(name, &decoded) ? zip.Find(decoded) : nullptr;
 }
 
+// A switch of WordprocessingML set on.
+bool IsOn(const std::string& v) { return v == "1" || v == "true" || v == "on"; }
+
 // An id as Office writes them: a decimal from 0 to 4294967295.
 bool ParseUnsigned(std::string_view s, uint32_t* v) {
   if (s.empty() || s.size() > 10) return false;
@@ -558,7 +561,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
         id = sid ? *sid : std::string();
         paragraph = !type || *type == "paragraph";
         if (!id.empty()) d.style_ids_.insert(UpperCase(id));
-        if (paragraph && def && (*def == "1" || *def == "true" || *def == "on") && d.default_style_.empty())
+        if (paragraph && def && IsOn(*def) && d.default_style_.empty())
           d.default_style_ = id;
       } else if (s.depth == 2 && s.local == "name" && paragraph && !id.empty()) {
         if (const std::string* name = s.Attr(kNsW, "val")) d.builtin_styles_.emplace(LowerCase(*name), id);
@@ -574,7 +577,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
     while (ss.Next(&s)) {
       if (s.depth == 1 && s.uri == kNsW && s.local == "updateFields" && s.kind != XmlTag::kEnd) {
         const std::string* val = s.Attr(kNsW, "val");
-        d.update_fields_ = !val || *val == "1" || *val == "true" || *val == "on";
+        d.update_fields_ = !val || IsOn(*val);
       }
     }
     if (!ss.error().ok()) return PartError("its settings", "are", ss);
