@@ -6,6 +6,9 @@
 #   clpetal     clpetal-cli of a generated package tree          against  reading its inputs and dd of its output
 #   copyfolder  function32 CopyFolder of a model folder          against  cp -aT of the folder
 #   wincopy     the 64-bit Windows build's CopyFolder under Wine  against  xcopy of the folder in the same Wine
+#   word        dodozed-cli word --out of the model (every diagram  against  zip -r of the same document's parts
+#               taken, with its picture), a .docx written without Word
+#   wordsame    the same with one name for every diagram             against  zip -r of that document's parts
 # Each row prints the median wall time of ours and of the baseline over the runs (taken in
 # turns), and their ratio. Builds the preset "bench" (optimised, no sanitizers) and makes the
 # large inputs once, in build/bench-data/ (about 3 GB with the full-size sites and copies).
@@ -17,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 runs=7
-rows=replay,export,clpetal,copyfolder,wincopy
+rows=replay,export,clpetal,copyfolder,wincopy,word,wordsame
 sizes=half,full
 scale=1
 bin=
@@ -48,7 +51,7 @@ esac
 if [ -z "$bin" ]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j "$(nproc)" --target dodozed_cli dodozed_hostpages capgen clpetal-cli \
-    clpetal-gen clpetal_template function32 dodozed_html_data >/dev/null
+    clpetal-gen clpetal_template function32 dodozed_html_data wmfgen >/dev/null
   bin=$root/build/bench/bin
 fi
 bin=$(cd "$bin" && pwd)
@@ -141,6 +144,42 @@ model_folder() {  # size factor -> a model folder: database files, then sub-fold
   mv "$dir.part" "$dir"
 }
 
+# The Word export of the model's capture with every diagram taken (scale_capture.py), optionally
+# with one name for all, and the pictures the host would have written, once per size.
+word_inputs() {  # size capture-kind (word or wordsame)
+  local c="$data/$1-$2.capture"
+  capture "$1" "$f"
+  if [ ! -f "$c" ]; then
+    /usr/bin/python3 "$root/dodozed/word/tests/scale_capture.py" "$data/$1.capture" "$c.part" \
+      $([ "$2" = wordsame ] && echo --same-name) >/dev/null
+    mv "$c.part" "$c"
+  fi
+  if [ ! -d "$data/$1-wmf" ]; then
+    rm -rf "$data/$1-wmf.part"
+    "$bin/wmfgen" "$c" "$data/$1-wmf.part" >/dev/null
+    mv "$data/$1-wmf.part" "$data/$1-wmf"
+  fi
+}
+
+# The row of a Word export: ours against zip -r of the parts of the document ours wrote, and the
+# peak memory of ours (the 32-bit product must fit).
+word_row() {  # size row
+  local c="$data/$1-$2.capture"
+  word_inputs "$1" "$2"
+  rm -rf "$work/parts" "$work/doc.docx"
+  "$bin/dodozed-cli" word "$c" --out "$work/doc.docx" --pictures "$data/$1-wmf" > /dev/null 2> "$work/word.err" ||
+    { cat "$work/word.err" >&2; exit 1; }
+  mkdir -p "$work/parts"
+  /usr/bin/python3 -m zipfile -e "$work/doc.docx" "$work/parts"
+  measure "rm -f '$work/out.docx' '$work/base.docx'" \
+    "/usr/bin/time -f %M -a -o '$work/word.rss' '$bin/dodozed-cli' word '$c' --out '$work/out.docx' --pictures '$data/$1-wmf' > /dev/null 2> '$work/word.err'" \
+    "(cd '$work/parts' && zip -r -q '$work/base.docx' .)"
+  report "$2" "$1" 1.5 "$times"
+  awk -v row="$2" -v size="$1" '{ if ($1 > m) m = $1 } END {
+    printf "%-11s %-5s peak memory of ours %.0f MB (goal <= 256 MB)\n", row, size, m / 1024 }' "$work/word.rss"
+  rm -rf "$work/parts" "$work/doc.docx" "$work/out.docx" "$work/base.docx" "$work/word.rss"
+}
+
 # The 64-bit Windows build's CopyFolder (hostsvc32.dll through function32.exe) against xcopy of
 # the same folder, both in one throwaway Wine prefix whose server runs across all the runs. The
 # copies go to drive C of the prefix; the model folder is read through Z:.
@@ -224,6 +263,9 @@ for size in ${sizes//,/ }; do
       wincopy)
         model_folder "$size" "$f"
         wincopy "$size" "$data/$size-model"
+        ;;
+      word|wordsame)
+        word_row "$size" "$row"
         ;;
       *) echo "unknown row $row" >&2; exit 2 ;;
     esac

@@ -13,8 +13,10 @@ namespace talvo::word {
 
 /// Arguments the export passes (Word's own numbers).
 enum : int {
-  kCollapseEnd = 0,  // wdCollapseEnd
-  kPageBreak = 7,    // wdPageBreak
+  kCollapseEnd = 0,     // wdCollapseEnd
+  kPageBreak = 7,       // wdPageBreak
+  kStyleHeading1 = -2,  // wdStyleHeading1
+  kStyleHeading2 = -3,  // wdStyleHeading2
 };
 
 /// A range of a document: Word's Range object with the members the export uses.
@@ -36,6 +38,24 @@ class WordRange {
   virtual Status AddBookmark(const std::string& name) = 0;
   /// Range.InlineShapes.AddPicture(file), the other arguments left out.
   virtual Status AddPicture(const std::string& file) = 0;
+
+  // Word is driven with the calls above alone. The ones below are asked only of a back end
+  // that writes the document itself, for the readers of that document (its navigation and
+  // contents); a back end that has no use for them leaves them.
+
+  /// Range.Style := a built-in style (kStyleHeading1, kStyleHeading2) for the range's paragraph.
+  virtual Status SetStyle(int builtin_style) {
+    (void)builtin_style;
+    return Status::Ok();
+  }
+  /// Document.TablesOfContents.Add(range): a table of contents of the headings at the range,
+  /// which then lies after it.
+  virtual Status AddTableOfContents() { return Status::Ok(); }
+  /// Range.InlineShapes(1).AlternativeText := text, for the picture the range holds.
+  virtual Status SetAlternativeText(const std::string& text) {
+    (void)text;
+    return Status::Ok();
+  }
 };
 
 class WordDocument {
@@ -43,6 +63,12 @@ class WordDocument {
   virtual ~WordDocument() = default;
   /// Document.Range: a new range over the whole document.
   virtual Status Range(std::unique_ptr<WordRange>* range) = 0;
+  /// Document.BuiltInDocumentProperties("Title") := title; as the ones of WordRange above,
+  /// only for a back end that writes the document itself.
+  virtual Status SetTitle(const std::string& title) {
+    (void)title;
+    return Status::Ok();
+  }
 };
 
 /// Word's Application object. Destroying it releases the application.

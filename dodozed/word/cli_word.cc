@@ -5,8 +5,17 @@
 // the .docx writer that stands in for Word where it is not installed. --existing selects
 // "Existing Document" with that path (else "New Document"); --out may name the same file.
 // Status texts go to standard output as "status: TEXT", message boxes to standard error.
-// Exit status 0 only when the export finished.
+// Exit status 0 only when the export finished. The document is saved as an editor saves: a
+// read-only one is not replaced, and through a link the document it leads to is replaced,
+// keeping its mode and owners.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/filesystem.h"
@@ -23,6 +32,80 @@ using talvo::word::RecordingWord;
 using talvo::word::WordApplication;
 using talvo::word::WordConnector;
 using talvo::word::WordSession;
+
+// The machine's file system, saving over an existing file as an editor does: a file nobody may
+// write is not replaced, and the file that replaces another (the temporary file renamed over
+// it) takes its mode, owner and group first.
+class EditorFileSystem : public talvo::FileSystem {
+ public:
+  explicit EditorFileSystem(talvo::FileSystem& base) : base_(base) {}
+  talvo::Status Read(const std::string& path, std::string* data, size_t max_bytes) override {
+    return base_.Read(path, data, max_bytes);
+  }
+  talvo::Status ReadLarge(const std::string& path, talvo::LargeBuffer* data, size_t max_bytes) override {
+    return base_.ReadLarge(path, data, max_bytes);
+  }
+  talvo::Status Write(const std::string& path, std::string_view data) override { return base_.Write(path, data); }
+  talvo::Status Append(const std::string& path, std::string_view data) override { return base_.Append(path, data); }
+  bool IsFile(const std::string& path) override { return base_.IsFile(path); }
+  bool IsDir(const std::string& path) override { return base_.IsDir(path); }
+  talvo::Status MakeDir(const std::string& path) override { return base_.MakeDir(path); }
+  talvo::Status List(const std::string& path, std::vector<talvo::DirEntry>* entries) override {
+    return base_.List(path, entries);
+  }
+  talvo::Status Remove(const std::string& path) override { return base_.Remove(path); }
+  talvo::Status RemoveDir(const std::string& path) override { return base_.RemoveDir(path); }
+  talvo::Status Copy(const std::string& from, const std::string& to, bool overwrite) override {
+    return base_.Copy(from, to, overwrite);
+  }
+  bool IsLink(const std::string& path) override { return base_.IsLink(path); }
+  talvo::Status CopyLink(const std::string& from, const std::string& to) override { return base_.CopyLink(from, to); }
+  talvo::Status Create(const std::string& path, std::unique_ptr<talvo::FileWriter>* writer) override {
+    return base_.Create(path, writer);
+  }
+
+  talvo::Status Rename(const std::string& from, const std::string& to) override {
+    struct stat old;
+    if (stat(Native(to).c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      // Whoever runs this (root too) leaves alone what has no write permission.
+      if ((old.st_mode & 0222) == 0 || access(Native(to).c_str(), W_OK) != 0)
+        return talvo::Status::Error("The file \"" + to + "\" is read-only.");
+      std::string temp = Native(from);
+      if (chown(temp.c_str(), old.st_uid, old.st_gid) != 0)
+        (void)!chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid);
+      if (chmod(temp.c_str(), old.st_mode & 07777) != 0)
+        return talvo::Status::Error("Cannot give \"" + from + "\" the mode of \"" + to + "\". " + std::strerror(errno));
+    }
+    return base_.Rename(from, to);
+  }
+
+ private:
+  static std::string Native(std::string path) {
+    for (char& c : path) {
+      if (c == '\\') c = '/';
+    }
+    return path;
+  }
+  talvo::FileSystem& base_;
+};
+
+// The file a path names once every link on the way is followed (as far as they lead: a link
+// to a file not there yet names that file).
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) break;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      path = target;
+    } else {
+      size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+    }
+  }
+  return path;
+}
 
 // Hands the export the recorder the command keeps, so its trace outlives the export.
 class RecorderHandle : public WordConnector {
@@ -100,7 +183,8 @@ int RunWordCommand(int argc, char** argv) {
   RecordingWord recorder(word_running, fail_at);
   HeadlessHost host;
   if (!trace.empty()) host.recorder = &recorder;
-  talvo::word::TWordExportForm form(app.data, *app.fs, app.box, host);
+  EditorFileSystem fs(*app.fs);
+  talvo::word::TWordExportForm form(app.data, fs, app.box, host);
   form.SetStatusListener([](const std::string& text) {
     std::printf("status: %s\n", text.c_str());
     std::fflush(stdout);
@@ -109,7 +193,7 @@ int RunWordCommand(int argc, char** argv) {
   form.RadioGroup1Click();
   form.editWordDocPath = existing;
   if (!pictures.empty()) form.SetPictureFolderOverride(pictures);
-  if (!out.empty()) form.SetDocumentFileOverride(out);
+  if (!out.empty()) form.SetDocumentFileOverride(FollowLinks(out));
   bool finished = form.btnStartWordExportClick();
 
   if (!trace.empty()) {

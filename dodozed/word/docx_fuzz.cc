@@ -1,7 +1,7 @@
 // libFuzzer target: existing documents as the .docx writer finds them. Input that begins with
 // "<" is the main part of a package made around it (so the XML is reached past the container's
-// checksums); anything else is the whole file. Whatever opens must take appended content and
-// save to a document that opens again.
+// checksums); anything else is the whole file. Whatever opens must take appended content (a
+// heading, a picture, a table of contents) and save to a document that opens again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,13 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   talvo::word::DocxItem mark;
   mark.kind = talvo::word::DocxItem::kBookmark;
   mark.text = "BP_X";
-  mark.id = doc.NewBookmarkId();
+  if (!doc.NewBookmarkId(&mark.id).ok()) return 0;  // every id taken
   p.items.push_back(mark);
   talvo::word::DocxItem pic;
   pic.kind = talvo::word::DocxItem::kPicture;
-  if (!doc.AddPicture(std::string(kWmf, sizeof kWmf - 1), "x.wmf", &pic.id).ok()) std::abort();
+  if (!doc.AddPicture(std::string(kWmf, sizeof kWmf - 1), "x.wmf", &pic.id).ok()) return 0;  // every id taken
   p.items.push_back(pic);
+  // A heading, listed in a table of contents: the styles and settings of the document take
+  // what they need.
+  if (!doc.MarkHeading(&p, 2).ok()) return 0;
   doc.paragraphs().push_back(p);
+  talvo::word::DocxParagraph contents;
+  contents.items.emplace_back();
+  contents.items.back().kind = talvo::word::DocxItem::kContents;
+  doc.paragraphs().push_back(contents);
   std::string saved;
   if (!doc.Save(&saved).ok()) return 0;  // e.g. relationships that cannot take more
   talvo::word::DocxDocument again;

@@ -10,6 +10,11 @@ const char kWordDocPathKey[] = "Word Doc Path";
 const char kWordItemIndexKey[] = "Word Item Index";
 const char kExportFinished[] = "Export finished";
 
+std::string OneFullStop(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text.empty() ? text : text + ".";
+}
+
 TWordExportForm::TWordExportForm(dodozed::TDataModule1& data, FileSystem& fs, MessageBoxPort& box, WordFormHost& host)
     : data_(data), fs_(fs), box_(box), host_(host) {}
 
@@ -34,7 +39,9 @@ void TWordExportForm::RadioGroup1Click() {
 FileDialogSetup TWordExportForm::OpenDialog1() const {
   FileDialogSetup s;
   s.title = "Select an existing Word Document";
-  s.filter = "Doc Files (*.doc)|*.doc|All Files (*.*)|*.*";
+  // Word documents of both kinds first: without Word only a .docx can be extended, and it
+  // must not be hidden.
+  s.filter = "Word Documents (*.docx;*.doc)|*.docx;*.doc|Doc Files (*.doc)|*.doc|All Files (*.*)|*.*";
   s.initial_dir = ExcludeTrailingBackslash(ExtractFilePath(editWordDocPath));
   return s;
 }
@@ -88,7 +95,7 @@ bool TWordExportForm::btnStartWordExportClick() {
   }
   Status st = RunWordExport(data_.ModelData, request, *word, *this);
   if (!st.ok()) {
-    box_.Show(dodozed::kAppTitle, st.message(), kMbOk | kMbIconError);
+    box_.Show(dodozed::kAppTitle, OneFullStop(st.message()), kMbOk | kMbIconError);
     return false;
   }
   box_.Show(dodozed::kAppTitle, kExportFinished, kMbOk | kMbIconInformation);

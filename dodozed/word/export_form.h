@@ -108,4 +108,8 @@ struct TPPTExportForm {
 /// "Export finished".
 extern const char kExportFinished[];
 
+/// An error text as the error box shows it: ending with one full stop, however the pieces it
+/// was put together from ended.
+std::string OneFullStop(std::string text);
+
 }  // namespace talvo::word

@@ -117,7 +117,10 @@ TEST_F(FormFixture, SelectOpensTheDialogInTheFolderOfThePath) {
   EXPECT_EQ(form.editWordDocPath, "D:\\x\\new.doc");
   ASSERT_EQ(host.opened.size(), 2u);
   EXPECT_EQ(host.opened[0].title, "Select an existing Word Document");
-  EXPECT_EQ(host.opened[0].filter, "Doc Files (*.doc)|*.doc|All Files (*.*)|*.*");
+  // Word documents of both kinds first (a .docx is what can be extended without Word), then
+  // the entries of old.
+  EXPECT_EQ(host.opened[0].filter,
+            "Word Documents (*.docx;*.doc)|*.docx;*.doc|Doc Files (*.doc)|*.doc|All Files (*.*)|*.*");
   EXPECT_EQ(host.opened[0].initial_dir, "C:\\docs");
 }
 
@@ -169,6 +172,39 @@ TEST_F(FormFixture, ExportWithoutWord) {
   std::string bytes;
   fs.Read("C:\\docs\\old.doc", &bytes);
   EXPECT_EQ(bytes, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+}
+
+TEST_F(FormFixture, ErrorBoxesEndWithOneFullStop) {
+  host.word_installed = false;
+  fs.Write("C:\\pics\\000042.wmf", testing::TestWmf(1440, 1440, 1440));
+  host.answer = "C:\\docs\\new.docx";
+  ASSERT_TRUE(form.btnStartWordExportClick());
+  std::string good;
+  fs.Read("C:\\docs\\new.docx", &good);
+  struct Case {
+    const char* what;
+    std::string bytes;  // of the existing document; empty: there is none
+  } cases[] = {
+      {"missing", ""},
+      {"plain text", "just text"},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"old Word", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0')},
+  };
+  form.RadioGroup1 = 1;
+  for (const Case& c : cases) {
+    fs.Remove("C:\\docs\\old.docx");
+    if (!c.bytes.empty()) fs.Write("C:\\docs\\old.docx", c.bytes);
+    form.editWordDocPath = "C:\\docs\\old.docx";
+    box.shown.clear();
+    EXPECT_FALSE(form.btnStartWordExportClick()) << c.what;
+    ASSERT_EQ(box.shown.size(), 1u) << c.what;
+    const std::string& text = box.shown[0].text;
+    EXPECT_EQ(text.back(), '.') << c.what << ": " << text;
+    EXPECT_NE(text.substr(text.size() - 2), "..") << c.what << ": " << text;
+  }
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"Damaged (x)..", "Damaged (x)."}, {"No file", "No file."}, {"Done. ", "Done."}, {"A.", "A."}})
+    EXPECT_EQ(OneFullStop(in), out);
 }
 
 TEST_F(FormFixture, PictureFolderStandIn) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/text.h"
+#include "dodozed/core/main_form.h"
 #include "dodozed/word/docx.h"
 
 namespace talvo::word {
@@ -19,6 +20,8 @@ struct SubstituteWord::State {
   uint64_t version = 0;                                         // counts additions at the document's end
   std::unordered_map<std::string, std::string> bookmark_names;  // upper-case request -> name used
   std::unordered_set<std::string> taken;                        // upper case: names given out
+  std::unordered_map<std::string, int> next_suffix;             // upper-case request -> next "_n" to try
+  std::unordered_set<std::string> placed;                       // upper case: bookmarks in the content
 };
 
 namespace {
@@ -47,9 +50,13 @@ std::string ResolveBookmark(State& s, const std::string& requested) {
   if (it != s.bookmark_names.end()) return it->second;
   std::string name = requested;
   auto free = [&](const std::string& n) { return !s.doc->HasEarlierBookmark(n) && !s.taken.count(UpperCase(n)); };
-  for (int n = 2; !free(name); ++n) {
-    std::string suffix = "_" + std::to_string(n);
-    name = requested.substr(0, 40 - std::min<size_t>(40, suffix.size())) + suffix;
+  if (!free(name)) {
+    // Suffixes already found taken are not tried again: equal requests stay linear.
+    int& n = s.next_suffix.emplace(key, 2).first->second;
+    do {
+      std::string suffix = "_" + std::to_string(n++);
+      name = requested.substr(0, 40 - std::min<size_t>(40, suffix.size())) + suffix;
+    } while (!free(name));
   }
   s.taken.insert(UpperCase(name));
   s.bookmark_names[key] = name;
@@ -157,20 +164,25 @@ class SubstituteRange : public WordRange {
     if (!st.ok()) return st;
     if (!ValidBookmarkName(name)) return Status::Error("Bad bookmark name \"" + name + "\".");
     std::string used = ResolveBookmark(*s_, name);
-    // A bookmark name is unique in a document: adding it again moves it here.
-    for (DocxParagraph& p : s_->doc->paragraphs()) {
-      for (size_t i = 0; i < p.items.size(); ++i) {
-        if (p.items[i].kind == DocxItem::kBookmark && SameText(p.items[i].text, used)) {
-          p.items.erase(p.items.begin() + static_cast<std::ptrdiff_t>(i));
-          if (&p == &s_->doc->paragraphs()[para_] && i < end_) first_ = --end_;
-          break;
-        }
-      }
-    }
     DocxItem item;
     item.kind = DocxItem::kBookmark;
     item.text = used;
-    item.id = s_->doc->NewBookmarkId();
+    st = s_->doc->NewBookmarkId(&item.id);
+    if (!st.ok()) return st;
+    // A bookmark name is unique in a document: adding it again moves it here. Only a name
+    // placed before is looked for.
+    if (!s_->placed.insert(UpperCase(used)).second) {
+      for (DocxParagraph& p : s_->doc->paragraphs()) {
+        auto it = std::find_if(p.items.begin(), p.items.end(), [&](const DocxItem& i) {
+          return i.kind == DocxItem::kBookmark && SameText(i.text, used);
+        });
+        if (it == p.items.end()) continue;
+        size_t i = static_cast<size_t>(it - p.items.begin());
+        p.items.erase(it);
+        if (&p == &s_->doc->paragraphs()[para_] && i < end_) first_ = --end_;
+        break;
+      }
+    }
     Append(std::move(item));
     first_ = end_;  // a bookmark at a point: the range stays collapsed behind it
     return Status::Ok();
@@ -188,6 +200,40 @@ class SubstituteRange : public WordRange {
     st = s_->doc->AddPicture(data, ExtractFileName(file), &item.id);
     if (!st.ok()) return Status::Error("The picture \"" + file + "\" cannot be inserted. " + st.message());
     Append(std::move(item));
+    return Status::Ok();
+  }
+
+  Status SetStyle(int builtin_style) override {
+    Status st = Tail("Range.Style");
+    if (!st.ok()) return st;
+    int level = builtin_style == kStyleHeading1 ? 1 : builtin_style == kStyleHeading2 ? 2 : 0;
+    if (!level) return Unsupported("Range.Style " + std::to_string(builtin_style));
+    return s_->doc->MarkHeading(&s_->doc->paragraphs()[para_], level);
+  }
+
+  Status AddTableOfContents() override {
+    Status st = AtEnd("TablesOfContents.Add");
+    if (!st.ok()) return st;
+    // The table is a paragraph of its own, and what follows it begins the next.
+    std::vector<DocxParagraph>& paras = s_->doc->paragraphs();
+    if (!Items().empty()) paras.emplace_back();
+    DocxItem item;
+    item.kind = DocxItem::kContents;
+    paras.back().items.push_back(std::move(item));
+    paras.emplace_back();
+    para_ = paras.size() - 1;
+    first_ = end_ = 0;
+    version_ = ++s_->version;
+    return Status::Ok();
+  }
+
+  Status SetAlternativeText(const std::string& text) override {
+    Status st = Tail("InlineShapes.AlternativeText");
+    if (!st.ok()) return st;
+    std::vector<DocxItem>& items = Items();
+    for (size_t i = first_; i < end_; ++i) {
+      if (items[i].kind == DocxItem::kPicture) items[i].text = text;
+    }
     return Status::Ok();
   }
 
@@ -255,6 +301,10 @@ class SubstituteDocument : public WordDocument {
     *range = std::make_unique<SubstituteRange>(s_);
     return Status::Ok();
   }
+  Status SetTitle(const std::string& title) override {
+    s_->doc->SetProperties(title, dodozed::kAppTitle);
+    return Status::Ok();
+  }
 
  private:
   std::shared_ptr<State> s_;
@@ -283,10 +333,12 @@ class SubstituteApplication : public WordApplication {
     if (!st.ok()) return st;
     if (data.size() > kMaxDocumentFile) return Status::Error("The document \"" + path + "\" is too large.");
     auto opened = std::make_unique<DocxDocument>();
-    st = DocxDocument::Open(data, opened.get());
+    st = DocxDocument::Open(std::move(data), opened.get());
     if (!st.ok()) {
+      std::string reason = st.message();
+      while (!reason.empty() && reason.back() == '.') reason.pop_back();
       return Status::Error("Word is not installed, and the document \"" + path +
-                           "\" cannot be opened without it: " + st.message() + ".");
+                           "\" cannot be opened without it: " + reason + ".");
     }
     s_->doc = std::move(opened);
     s_->target = s_->save_as.empty() ? path : s_->save_as;
@@ -298,9 +350,9 @@ class SubstituteApplication : public WordApplication {
 
   Status Complete() override {
     if (!s_->doc) return Status::Ok();
-    std::string bytes;
-    Status st = s_->doc->Save(&bytes);
-    if (st.ok()) st = SaveReplacing(s_->fs, s_->target, bytes);
+    Status st = SaveReplacing(s_->fs, s_->target, [this](FileWriter& w) {
+      return s_->doc->Save([&w](std::string_view piece) { return w.Write(piece); });
+    });
     if (!st.ok()) return Status::Error("Cannot save the document \"" + s_->target + "\". " + st.message());
     s_->saved_to = s_->target;
     return Status::Ok();
@@ -312,14 +364,20 @@ class SubstituteApplication : public WordApplication {
 
 }  // namespace
 
-Status SaveReplacing(FileSystem& fs, const std::string& path, const std::string& data) {
+Status SaveReplacing(FileSystem& fs, const std::string& path, const std::function<Status(FileWriter&)>& write) {
   if (fs.IsDir(path)) return Status::Error("It is a folder.");
   std::string temp;
   for (int n = 1;; ++n) {
     temp = path + "." + std::to_string(n) + ".tmp";
     if (!fs.IsFile(temp) && !fs.IsDir(temp)) break;
   }
-  Status st = fs.Write(temp, data);
+  std::unique_ptr<FileWriter> writer;
+  Status st = fs.Create(temp, &writer);
+  if (st.ok()) {
+    st = write(*writer);
+    Status closed = writer->Close();
+    if (st.ok()) st = closed;
+  }
   if (st.ok()) st = fs.Rename(temp, path);
   if (!st.ok()) fs.Remove(temp);
   return st;

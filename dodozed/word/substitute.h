@@ -11,6 +11,7 @@
 // targets.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,7 @@ class SubstituteWord : public WordConnector {
 constexpr size_t kMaxPictureFile = 64u << 20;
 constexpr size_t kMaxDocumentFile = 512u << 20;
 
-/// Saves `data` to `path` through a temporary file beside it and a rename.
-Status SaveReplacing(FileSystem& fs, const std::string& path, const std::string& data);
+/// Saves what `write` writes to `path` through a temporary file beside it and a rename.
+Status SaveReplacing(FileSystem& fs, const std::string& path, const std::function<Status(FileWriter&)>& write);
 
 }  // namespace talvo::word

@@ -1,6 +1,7 @@
 #include "dodozed/word/word_export.h"
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/format.h"
@@ -35,12 +36,16 @@ Status FreshRangeAtEnd(WordDocument& doc, std::unique_ptr<WordRange>* range) {
   return (*range)->Collapse(kCollapseEnd);
 }
 
-Status WriteHeading(WordDocument& doc, const WordExportPlan& plan) {
+// `own`: the document is written by our own writer, not Word. It gets what its readers need
+// to find their way (headings, a table of contents, the title, pictures described) and a
+// readable text for a diagram whose name shows nothing; Word is told the same as ever.
+Status WriteHeading(WordDocument& doc, const WordExportPlan& plan, bool own) {
   std::unique_ptr<WordRange> r;
   WORD_TRY(FreshRangeAtEnd(doc, &r));
   WORD_TRY(r->SetText("Model " + plan.model_name));
   WORD_TRY(r->SetFontSize(16));
   WORD_TRY(r->SetFontBold(true));
+  if (own) WORD_TRY(r->SetStyle(kStyleHeading1));
   WORD_TRY(r->InsertParagraphAfter());
   WORD_TRY(r->Collapse(kCollapseEnd));
   WORD_TRY(r->SetText("Path: " + plan.model_path));
@@ -48,17 +53,24 @@ Status WriteHeading(WordDocument& doc, const WordExportPlan& plan) {
   WORD_TRY(r->SetFontItalic(true));
   WORD_TRY(r->InsertParagraphAfter());
   WORD_TRY(r->Collapse(kCollapseEnd));
+  if (own) WORD_TRY(r->AddTableOfContents());
   return r->InsertParagraphAfter();
 }
 
-Status WriteListEntry(WordDocument& doc, const WordExportEntry& e) {
+// The name as the document shows it: one that shows nothing (empty, blanks, control
+// characters) is the diagram's number, after its type, in a document of our own.
+const std::string& ShownName(const WordExportEntry& e, bool own) {
+  return own && !HasVisibleText(e.name) ? e.number : e.name;
+}
+
+Status WriteListEntry(WordDocument& doc, const WordExportEntry& e, bool own) {
   std::unique_ptr<WordRange> r;
   WORD_TRY(FreshRangeAtEnd(doc, &r));
   WORD_TRY(r->SetText(e.long_type + " "));
   WORD_TRY(r->SetFontBold(false));
   WORD_TRY(r->SetFontSize(10));
   WORD_TRY(r->Collapse(kCollapseEnd));
-  WORD_TRY(r->SetText(e.name));
+  WORD_TRY(r->SetText(ShownName(e, own)));
   WORD_TRY(r->SetFontBold(true));
   WORD_TRY(r->AddHyperlink(e.bookmark));
   if (!e.alt_name.empty()) {
@@ -70,7 +82,7 @@ Status WriteListEntry(WordDocument& doc, const WordExportEntry& e) {
   return r->InsertParagraphAfter();
 }
 
-Status WriteDiagramPage(WordDocument& doc, const WordExportEntry& e) {
+Status WriteDiagramPage(WordDocument& doc, const WordExportEntry& e, bool own) {
   std::unique_ptr<WordRange> r;
   WORD_TRY(FreshRangeAtEnd(doc, &r));
   WORD_TRY(r->InsertBreak(kPageBreak));
@@ -80,17 +92,20 @@ Status WriteDiagramPage(WordDocument& doc, const WordExportEntry& e) {
   WORD_TRY(r->SetFontSize(14));
   WORD_TRY(r->SetFontBold(true));
   WORD_TRY(r->Collapse(kCollapseEnd));
-  WORD_TRY(r->SetText(e.name));
+  WORD_TRY(r->SetText(ShownName(e, own)));
   WORD_TRY(r->SetFontSize(14));
   WORD_TRY(r->SetFontItalic(true));
+  if (own) WORD_TRY(r->SetStyle(kStyleHeading2));
   WORD_TRY(r->Collapse(kCollapseEnd));
   WORD_TRY(r->InsertParagraphAfter());
   WORD_TRY(r->Collapse(kCollapseEnd));
-  return r->AddPicture(e.picture);
+  WORD_TRY(r->AddPicture(e.picture));
+  if (own) WORD_TRY(r->SetAlternativeText(e.long_type + " " + ShownName(e, own)));
+  return Status::Ok();
 }
 
 // Steps 4 to 8, after Word was reached and made visible.
-Status WriteDocument(WordApplication& app, const WordExportRequest& request, const WordExportPlan& plan) {
+Status WriteDocument(WordApplication& app, const WordExportRequest& request, const WordExportPlan& plan, bool own) {
   std::unique_ptr<WordDocument> doc;
   if (request.existing) {
     WORD_TRY(app.OpenDocument(request.document_path, &doc));
@@ -98,9 +113,10 @@ Status WriteDocument(WordApplication& app, const WordExportRequest& request, con
     WORD_TRY(app.AddDocument(&doc));
   }
   WORD_TRY(app.SetScreenUpdating(false));
-  WORD_TRY(WriteHeading(*doc, plan));
-  for (const WordExportEntry& e : plan.entries) WORD_TRY(WriteListEntry(*doc, e));
-  for (const WordExportEntry& e : plan.entries) WORD_TRY(WriteDiagramPage(*doc, e));
+  if (own) WORD_TRY(doc->SetTitle("Model " + plan.model_name));
+  WORD_TRY(WriteHeading(*doc, plan, own));
+  for (const WordExportEntry& e : plan.entries) WORD_TRY(WriteListEntry(*doc, e, own));
+  for (const WordExportEntry& e : plan.entries) WORD_TRY(WriteDiagramPage(*doc, e, own));
   return app.Complete();
 }
 
@@ -128,19 +144,32 @@ std::string BookmarkName(std::string_view short_type, std::string_view name) {
 }
 
 void MakeBookmarkNamesDistinct(std::vector<std::string>* names) {
-  std::unordered_set<std::string> used;  // upper case
+  std::unordered_set<std::string> used;          // upper case
+  std::unordered_map<std::string, int> next_n;  // upper case name -> the first "_n" not yet found taken
   for (std::string& name : *names) {
     if (name.empty() || !IsAsciiLetter(name[0])) name = ("D" + name).substr(0, kMaxBookmarkName);
     if (used.insert(UpperCase(name)).second) continue;
-    for (int n = 2;; ++n) {
+    // Names only come into use, so what was taken stays taken: the search goes on where it
+    // stopped for the same name, and equal names cost no more than distinct ones.
+    for (int& n = next_n.emplace(UpperCase(name), 2).first->second;; ++n) {
       std::string suffix = "_" + std::to_string(n);
       std::string candidate = name.substr(0, kMaxBookmarkName - suffix.size()) + suffix;
       if (used.insert(UpperCase(candidate)).second) {
         name = candidate;
+        ++n;
         break;
       }
     }
   }
+}
+
+bool HasVisibleText(std::string_view text) {
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;  // in code page 1252
+    if (c > 0x20 && c != 0x7F && c != 0xA0 && !undefined) return true;
+  }
+  return false;
 }
 
 std::string PictureFile(const std::string& folder, int32_t isn) { return Fmt("%s\\%6.6d.wmf", folder, isn); }
@@ -153,6 +182,7 @@ WordExportPlan PlanWordExport(const dodozed::TModelData& model, const std::strin
   std::vector<std::string> bookmarks;
   for (const dodozed::TDiagramData* d : WordExportDiagrams(model)) {
     WordExportEntry e;
+    e.number = std::to_string(entries.size() + 1);
     e.long_type = d->GetLongTypeName();
     e.name = dodozed::UnderscoreToSpace(d->GetName());
     if (!d->GetAltName().empty()) e.alt_name = dodozed::UnderscoreToSpace(d->GetAltName());
@@ -180,7 +210,7 @@ Status RunWordExport(const dodozed::TModelData& model, const WordExportRequest& 
                                                          : kWordSubstitute,
                   kStatusLevel);
     st = app->SetVisible(true);
-    if (st.ok()) st = WriteDocument(*app, request, plan);
+    if (st.ok()) st = WriteDocument(*app, request, plan, session == WordSession::kSubstitute);
   }
 
   // Always: screen updating back on, quit a Word that the export started, release it. An

@@ -30,6 +30,10 @@ std::string BookmarkName(std::string_view short_type, std::string_view name);
 /// first of equal names keeps its name.
 void MakeBookmarkNamesDistinct(std::vector<std::string>* names);
 
+/// Whether a text shows anything: a character other than blanks, control characters and the
+/// bytes code page 1252 leaves undefined.
+bool HasVisibleText(std::string_view text);
+
 /// The picture of a diagram: folder + "\" + the ISN as six digits + ".wmf".
 std::string PictureFile(const std::string& folder, int32_t isn);
 
@@ -41,6 +45,7 @@ struct WordExportEntry {
   std::string alt_name;   // the same for the alternative name; empty when there is none
   std::string bookmark;
   std::string picture;
+  std::string number;  // its place in the export, from 1
 };
 
 /// The texts of the whole export, taken from the model before Word is reached: while Word is

@@ -1,5 +1,6 @@
 #include "dodozed/word/xml.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace talvo::word {
@@ -105,7 +106,13 @@ std::string AnsiToUtf8(std::string_view ansi) {
   out.reserve(ansi.size());
   for (char ch : ansi) {
     unsigned char c = static_cast<unsigned char>(ch);
-    PutUtf8(&out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+    if (c >= 0x80 && c < 0xA0) {
+      uint16_t cp = kCp1252High[c - 0x80];
+      if (cp < 0xA0) continue;  // undefined in the code page
+      PutUtf8(&out, cp);
+    } else {
+      PutUtf8(&out, c);
+    }
   }
   return out;
 }
@@ -119,10 +126,24 @@ std::string XmlEscape(std::string_view utf8) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '\t':
+      case '\n':
+      case '\r': out.push_back(c); break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
     }
   }
   return out;
+}
+
+std::string XmlText(std::string_view ansi) { return XmlEscape(AnsiToUtf8(ansi)); }
+
+std::string XmlLine(std::string_view ansi) {
+  std::string line(ansi);
+  for (char& c : line) {
+    if (c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = ' ';
+  }
+  return XmlText(line);
 }
 
 const std::string* XmlTag::Attr(std::string_view want_uri, std::string_view want_local) const {
@@ -134,139 +155,226 @@ const std::string* XmlTag::Attr(std::string_view want_uri, std::string_view want
 
 std::string XmlScanner::Lookup(std::string_view prefix) const {
   if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
-  for (size_t i = bindings_.size(); i-- > 0;) {
-    if (bindings_[i].first == prefix) return bindings_[i].second;
+  auto it = ns_.find(std::string(prefix));
+  if (it == ns_.end() || it->second.empty()) return std::string();
+  return it->second.back();
+}
+
+void XmlScanner::Bind(const std::string& prefix, const std::string& uri) {
+  ns_[prefix].push_back(uri);
+  declared_.push_back(prefix);
+}
+
+void XmlScanner::CloseScope() {
+  for (size_t n = scopes_.back(); declared_.size() > n;) {
+    ns_[declared_.back()].pop_back();
+    declared_.pop_back();
   }
-  return std::string();
+  scopes_.pop_back();
 }
 
 bool XmlScanner::Fail(const std::string& why) {
-  error_ = Status::Error("The XML text is damaged (" + why + ").");
+  error_ = Status::Error(why);
   at_ = text_.size();
   return false;
 }
 
+bool XmlScanner::Wait(size_t lt) {
+  if (pending_lt_ != lt) {
+    pending_lt_ = lt;
+    pending_scan_ = lt + 1;
+    pending_quote_ = 0;
+  }
+  waiting_ = true;
+  return false;
+}
+
+namespace {
+
+enum ConstructKind { kTagConstruct, kComment, kCData, kInstruction, kDeclaration };
+
+// What begins at `rest` (which starts with "<"); false when the text so far is too short to
+// tell.
+bool KindOf(std::string_view rest, bool complete, int* kind) {
+  static const std::pair<std::string_view, int> kOpeners[] = {
+      {"<!--", kComment}, {"<![CDATA[", kCData}, {"<?", kInstruction}};
+  for (const auto& [opener, k] : kOpeners) {
+    if (rest.substr(0, opener.size()) == opener) {
+      *kind = k;
+      return true;
+    }
+    if (!complete && rest.size() < opener.size() && opener.substr(0, rest.size()) == rest) return false;
+  }
+  if (rest.size() < 2 && !complete) return false;
+  *kind = rest.substr(0, 2) == "<!" ? kDeclaration : kTagConstruct;
+  return true;
+}
+
+}  // namespace
+
+size_t XmlScanner::ConstructEnd(size_t lt, int kind) {
+  if (pending_lt_ != lt) {
+    pending_lt_ = lt;
+    pending_scan_ = lt + 1;
+    pending_quote_ = 0;
+  }
+  std::string_view closer = kind == kComment ? "-->" : kind == kCData ? "]]>" : "?>";
+  if (kind == kComment || kind == kCData || kind == kInstruction) {
+    size_t from = std::max(pending_scan_, lt + (kind == kComment ? 4 : kind == kCData ? 9 : 2));
+    size_t close = text_.find(closer, from);
+    if (close != std::string_view::npos) return close + closer.size();
+    // The closer may begin in the last bytes that have arrived.
+    pending_scan_ = std::max(from, text_.size() >= closer.size() ? text_.size() - closer.size() + 1 : 0);
+    return std::string_view::npos;
+  }
+  // A tag ends at the first ">" outside a quoted value.
+  size_t p = pending_scan_;
+  char quote = pending_quote_;
+  for (; p < text_.size(); ++p) {
+    char c = text_[p];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return p + 1;
+    } else if (c == '<') {
+      return p;  // a tag that runs into the next one: ReadTag tells what is wrong
+    }
+  }
+  pending_scan_ = p;
+  pending_quote_ = quote;
+  return std::string_view::npos;
+}
+
 bool XmlScanner::Next(XmlTag* tag) {
+  waiting_ = false;
   if (!error_.ok()) return false;
   for (;;) {
-    size_t lt = text_.find('<', at_);
+    size_t lt = pending_lt_ != std::string::npos ? pending_lt_ : text_.find('<', at_);
     if (lt == std::string_view::npos) {
       at_ = text_.size();
+      if (!complete_) {
+        waiting_ = true;
+        return false;
+      }
       if (!open_.empty()) return Fail("the text ends inside <" + open_.back() + ">");
       if (!seen_root_) return Fail("no element");
       return false;
     }
-    std::string_view rest = text_.substr(lt);
-    if (rest.substr(0, 4) == "<!--") {
-      size_t close = text_.find("-->", lt + 4);
-      if (close == std::string_view::npos) return Fail("unclosed comment");
-      at_ = close + 3;
-      continue;
-    }
-    if (rest.substr(0, 9) == "<![CDATA[") {
-      size_t close = text_.find("]]>", lt + 9);
-      if (close == std::string_view::npos) return Fail("unclosed CDATA section");
-      at_ = close + 3;
-      continue;
-    }
-    if (rest.substr(0, 2) == "<?") {
-      size_t close = text_.find("?>", lt + 2);
-      if (close == std::string_view::npos) return Fail("unclosed processing instruction");
-      at_ = close + 2;
-      continue;
-    }
-    if (rest.substr(0, 2) == "<!") return Fail("document type declarations are not allowed");
-
-    size_t p = lt + 1;
-    bool closing = p < text_.size() && text_[p] == '/';
-    if (closing) ++p;
-    size_t name_start = p;
-    while (p < text_.size() && IsNameChar(text_[p])) ++p;
-    if (p == name_start) return Fail("a tag without a name");
-    std::string qname(text_.substr(name_start, p - name_start));
-
-    *tag = XmlTag();
-    tag->begin = lt;
-    SplitName(qname, &tag->prefix, &tag->local);
-    if (closing) {
-      while (p < text_.size() && IsSpace(text_[p])) ++p;
-      if (p >= text_.size() || text_[p] != '>') return Fail("a broken end tag");
-      if (open_.empty() || open_.back() != qname) return Fail("</" + qname + "> does not close the open element");
-      tag->kind = XmlTag::kEnd;
-      tag->end = p + 1;
-      tag->uri = Lookup(tag->prefix);
-      tag->depth = static_cast<int>(open_.size()) - 1;
-      open_.pop_back();
-      bindings_.resize(scopes_.back());
-      scopes_.pop_back();
-      at_ = tag->end;
-      return true;
-    }
-
-    if (open_.empty() && seen_root_) return Fail("more than one root element");
-    std::vector<std::pair<std::string, std::string>> raw;  // qualified name, value
-    bool empty = false;
-    for (;;) {
-      while (p < text_.size() && IsSpace(text_[p])) ++p;
-      if (p >= text_.size()) return Fail("the text ends inside a tag");
-      if (text_[p] == '>') {
-        ++p;
-        break;
+    int kind = kTagConstruct;
+    if (!KindOf(text_.substr(lt), complete_, &kind)) return Wait(lt);
+    if (kind == kDeclaration) return Fail("document type declarations are not allowed");
+    size_t end = ConstructEnd(lt, kind);
+    if (end == std::string_view::npos) {
+      if (!complete_) return Wait(lt);
+      switch (kind) {
+        case kComment: return Fail("unclosed comment");
+        case kCData: return Fail("unclosed CDATA section");
+        case kInstruction: return Fail("unclosed processing instruction");
+        default: return Fail("the text ends inside a tag");
       }
-      if (text_[p] == '/') {
-        if (p + 1 >= text_.size() || text_[p + 1] != '>') return Fail("a broken tag");
-        empty = true;
-        p += 2;
-        break;
-      }
-      size_t an = p;
-      while (p < text_.size() && IsNameChar(text_[p])) ++p;
-      if (p == an) return Fail("a broken attribute");
-      std::string aname(text_.substr(an, p - an));
-      while (p < text_.size() && IsSpace(text_[p])) ++p;
-      if (p >= text_.size() || text_[p] != '=') return Fail("an attribute without a value");
-      ++p;
-      while (p < text_.size() && IsSpace(text_[p])) ++p;
-      if (p >= text_.size() || (text_[p] != '"' && text_[p] != '\'')) return Fail("an unquoted attribute");
-      char q = text_[p++];
-      size_t close = text_.find(q, p);
-      if (close == std::string_view::npos) return Fail("an unclosed attribute value");
-      std::string value;
-      if (!Unescape(text_.substr(p, close - p), &value)) return Fail("a broken reference in an attribute");
-      raw.emplace_back(std::move(aname), std::move(value));
-      p = close + 1;
     }
+    pending_lt_ = std::string::npos;
+    at_ = end;
+    if (kind != kTagConstruct) continue;
+    return ReadTag(lt, end, tag);
+  }
+}
 
-    scopes_.push_back(bindings_.size());
-    for (const auto& [name, value] : raw) {
-      if (name == "xmlns")
-        bindings_.emplace_back("", value);
-      else if (name.compare(0, 6, "xmlns:") == 0)
-        bindings_.emplace_back(name.substr(6), value);
-    }
-    for (auto& [name, value] : raw) {
-      if (name == "xmlns" || name.compare(0, 6, "xmlns:") == 0) continue;
-      XmlAttr a;
-      SplitName(name, &a.prefix, &a.local);
-      if (!a.prefix.empty()) a.uri = Lookup(a.prefix);
-      a.value = std::move(value);
-      tag->attrs.push_back(std::move(a));
-    }
+bool XmlScanner::ReadTag(size_t lt, size_t end, XmlTag* tag) {
+  // The tag alone: nothing past its end is read.
+  std::string_view text = text_.substr(0, end);
+  size_t p = lt + 1;
+  bool closing = p < text.size() && text[p] == '/';
+  if (closing) ++p;
+  size_t name_start = p;
+  while (p < text.size() && IsNameChar(text[p])) ++p;
+  if (p == name_start) return Fail("a tag without a name");
+  std::string qname(text.substr(name_start, p - name_start));
+
+  *tag = XmlTag();
+  tag->begin = lt;
+  SplitName(qname, &tag->prefix, &tag->local);
+  if (closing) {
+    while (p < text.size() && IsSpace(text[p])) ++p;
+    if (p >= text.size() || text[p] != '>') return Fail("a broken end tag");
+    if (open_.empty() || open_.back() != qname) return Fail("</" + qname + "> does not close the open element");
+    tag->kind = XmlTag::kEnd;
+    tag->end = p + 1;
     tag->uri = Lookup(tag->prefix);
-    tag->depth = static_cast<int>(open_.size());
-    tag->end = p;
-    seen_root_ = true;
-    if (empty) {
-      tag->kind = XmlTag::kEmpty;
-      bindings_.resize(scopes_.back());
-      scopes_.pop_back();
-    } else {
-      tag->kind = XmlTag::kStart;
-      open_.push_back(std::move(qname));
-    }
-    at_ = p;
+    tag->depth = static_cast<int>(open_.size()) - 1;
+    open_.pop_back();
+    CloseScope();
     return true;
   }
+
+  if (open_.empty() && seen_root_) return Fail("more than one root element");
+  if (open_.size() >= kMaxDepth) {
+    too_deep_ = true;
+    return Fail("elements nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+  std::vector<std::pair<std::string, std::string>> raw;  // qualified name, value
+  bool empty = false;
+  for (;;) {
+    while (p < text.size() && IsSpace(text[p])) ++p;
+    if (p >= text.size()) return Fail("a broken tag");
+    if (text[p] == '>') {
+      ++p;
+      break;
+    }
+    if (text[p] == '/') {
+      if (p + 1 >= text.size() || text[p + 1] != '>') return Fail("a broken tag");
+      empty = true;
+      p += 2;
+      break;
+    }
+    size_t an = p;
+    while (p < text.size() && IsNameChar(text[p])) ++p;
+    if (p == an) return Fail("a broken attribute");
+    std::string aname(text.substr(an, p - an));
+    while (p < text.size() && IsSpace(text[p])) ++p;
+    if (p >= text.size() || text[p] != '=') return Fail("an attribute without a value");
+    ++p;
+    while (p < text.size() && IsSpace(text[p])) ++p;
+    if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return Fail("an unquoted attribute");
+    char q = text[p++];
+    size_t close = text.find(q, p);
+    if (close == std::string_view::npos) return Fail("an unclosed attribute value");
+    std::string value;
+    if (!Unescape(text.substr(p, close - p), &value)) return Fail("a broken reference in an attribute");
+    raw.emplace_back(std::move(aname), std::move(value));
+    p = close + 1;
+  }
+  if (p != end) return Fail("a broken tag");
+
+  scopes_.push_back(declared_.size());
+  for (const auto& [name, value] : raw) {
+    if (name == "xmlns")
+      Bind("", value);
+    else if (name.compare(0, 6, "xmlns:") == 0)
+      Bind(name.substr(6), value);
+  }
+  for (auto& [name, value] : raw) {
+    if (name == "xmlns" || name.compare(0, 6, "xmlns:") == 0) continue;
+    XmlAttr a;
+    SplitName(name, &a.prefix, &a.local);
+    if (!a.prefix.empty()) a.uri = Lookup(a.prefix);
+    a.value = std::move(value);
+    tag->attrs.push_back(std::move(a));
+  }
+  tag->uri = Lookup(tag->prefix);
+  tag->depth = static_cast<int>(open_.size());
+  tag->end = p;
+  seen_root_ = true;
+  if (empty) {
+    tag->kind = XmlTag::kEmpty;
+    CloseScope();
+  } else {
+    tag->kind = XmlTag::kStart;
+    open_.push_back(std::move(qname));
+  }
+  return true;
 }
 
 }  // namespace talvo::word

@@ -19,63 +19,31 @@ constexpr size_t kLocalSize = 30;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kEndSize = 22;
 constexpr uint16_t kUtf8Names = 0x0800;
+constexpr size_t kPiece = 64 * 1024;
 
 Status Damaged(const std::string& why) { return Status::Error("The document's container is damaged (" + why + ")."); }
 
-uint32_t Crc(std::string_view data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+uint32_t Crc(uint32_t crc, std::string_view data) {
   size_t done = 0;
+  uLong c = crc;
   while (done < data.size()) {
     uInt n = static_cast<uInt>(std::min<size_t>(data.size() - done, 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + done), n);
+    c = crc32(c, reinterpret_cast<const Bytef*>(data.data() + done), n);
     done += n;
   }
-  return static_cast<uint32_t>(crc);
+  return static_cast<uint32_t>(c);
 }
 
-Status Deflate(std::string_view in, std::string* out) {
-  z_stream z = {};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return Status::Error("Cannot compress the document (zlib).");
-  out->resize(deflateBound(&z, static_cast<uLong>(in.size())));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
-  z.avail_out = static_cast<uInt>(out->size());
-  int rc = deflate(&z, Z_FINISH);
-  size_t produced = z.total_out;
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) return Status::Error("Cannot compress the document (zlib).");
-  out->resize(produced);
-  return Status::Ok();
-}
-
-Status Inflate(std::string_view in, size_t size, std::string* out) {
-  out->assign(size, '\0');
-  z_stream z = {};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Damaged("zlib");
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  // One spare byte shows data beyond the declared size.
-  char spare = 0;
-  z.next_out = size ? reinterpret_cast<Bytef*>(&(*out)[0]) : reinterpret_cast<Bytef*>(&spare);
-  z.avail_out = size ? static_cast<uInt>(size) : 1;
-  int rc = inflate(&z, Z_FINISH);
-  if (rc == Z_BUF_ERROR && z.avail_out == 0 && size) {
-    z.next_out = reinterpret_cast<Bytef*>(&spare);
-    z.avail_out = 1;
-    rc = inflate(&z, Z_FINISH);
-  }
-  size_t produced = z.total_out;
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END || produced != size) return Damaged("a part does not unpack to its size");
-  return Status::Ok();
+Status TooLarge(const std::string& name) {
+  return Status::Error("The part " + name + " of the document is too large.");
 }
 
 }  // namespace
 
-Status ZipArchive::Read(std::string_view data, ZipArchive* out) {
+Status ZipArchive::Read(std::shared_ptr<const std::string> keep, ZipArchive* out) {
   out->entries_.clear();
+  out->index_.clear();
+  std::string_view data = *keep;
   ByteView v(data.data(), data.size());
   if (data.size() < kEndSize) return Damaged("too short");
   // The end record: its signature in the last 22 + 65535 bytes (the comment may follow it).
@@ -96,7 +64,14 @@ Status ZipArchive::Read(std::string_view data, ZipArchive* out) {
   if (disk != 0 || cd_disk != 0 || on_disk != total) return Damaged("split archive");
   if (!v.Has(cd_offset, cd_size) || static_cast<size_t>(cd_offset) + cd_size > end) return Damaged("directory");
 
+  struct Span {
+    size_t begin, end;
+    size_t entry;
+  };
+  std::vector<Span> spans;
+  spans.reserve(total);
   std::unordered_set<std::string> names;
+  uint64_t unpacked = 0;
   size_t at = cd_offset;
   for (uint16_t i = 0; i < total; ++i) {
     if (!v.Has(at, kCentralSize) || v.U32(at) != kCentralSig) return Damaged("directory entry");
@@ -122,80 +97,140 @@ Status ZipArchive::Read(std::string_view data, ZipArchive* out) {
     if (e.method == 0 && csize != e.size) return Damaged(e.name);
     e.flags = flags & kUtf8Names;
     if (e.name.empty() || !names.insert(UpperCase(e.name)).second) return Damaged("duplicate part " + e.name);
+    unpacked += e.size;
+    if (unpacked > kMaxUnpackedSize) return Status::Error("The document unpacks to more than 1 GB.");
     // The local header repeats the name; the data follows it and its own extra field.
     if (!v.Has(local, kLocalSize) || v.U32(local) != kLocalSig) return Damaged("entry " + e.name);
     size_t data_at = static_cast<size_t>(local) + kLocalSize + v.U16(local + 26) + v.U16(local + 28);
     if (!v.Has(data_at, csize) || data_at + csize > cd_offset) return Damaged("entry " + e.name);
-    e.raw.assign(data.substr(data_at, csize));
+    e.raw = data.substr(data_at, csize);
+    e.keep = keep;
+    spans.push_back({local, data_at + csize, out->entries_.size()});
     out->entries_.push_back(std::move(e));
   }
+  // Each entry's header and data are its own: entries that share bytes make a small file
+  // unpack to a huge one.
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].begin < spans[i - 1].end)
+      return Damaged("the entries " + out->entries_[spans[i - 1].entry].name + " and " +
+                     out->entries_[spans[i].entry].name + " overlap");
+  }
+  for (size_t i = 0; i < out->entries_.size(); ++i) out->index_[UpperCase(out->entries_[i].name)] = i;
   return Status::Ok();
 }
 
 const ZipEntry* ZipArchive::Find(std::string_view name) const {
-  for (const ZipEntry& e : entries_) {
-    if (SameText(e.name, name)) return &e;
-  }
-  return nullptr;
+  auto it = index_.find(UpperCase(name));
+  return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
-Status ZipArchive::Extract(const ZipEntry& entry, std::string* out) {
-  if (entry.size > kMaxPartSize) return Status::Error("The part " + entry.name + " of the document is too large.");
+Status ZipArchive::Unpack(const ZipEntry& entry, const ByteSink& sink) {
+  uint32_t crc = 0;
+  uint64_t produced = 0;
   if (entry.method == 0) {
-    *out = entry.raw;
+    for (size_t at = 0; at < entry.raw.size(); at += kPiece) {
+      std::string_view piece = entry.raw.substr(at, kPiece);
+      crc = Crc(crc, piece);
+      if (sink) {
+        Status st = sink(piece);
+        if (!st.ok()) return st;
+      }
+    }
+    produced = entry.raw.size();
   } else {
-    Status st = Inflate(entry.raw, entry.size, out);
+    z_stream z = {};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Damaged("zlib");
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.raw.data()));
+    z.avail_in = static_cast<uInt>(entry.raw.size());
+    std::string buffer(kPiece, '\0');
+    int rc = Z_OK;
+    Status st;
+    while (rc != Z_STREAM_END) {
+      z.next_out = reinterpret_cast<Bytef*>(&buffer[0]);
+      z.avail_out = static_cast<uInt>(buffer.size());
+      rc = inflate(&z, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END) break;
+      size_t n = buffer.size() - z.avail_out;
+      if (n == 0 && rc != Z_STREAM_END) break;  // no progress: the data end early
+      produced += n;
+      if (produced > entry.size) break;
+      std::string_view piece(buffer.data(), n);
+      crc = Crc(crc, piece);
+      if (sink) st = sink(piece);
+      if (!st.ok()) break;
+    }
+    inflateEnd(&z);
     if (!st.ok()) return st;
+    if (rc != Z_STREAM_END || produced != entry.size)
+      return Damaged("the part " + entry.name + " does not unpack to its size");
   }
-  if (Crc(*out) != entry.crc) return Damaged("checksum of " + entry.name);
+  if (produced != entry.size) return Damaged("the part " + entry.name + " does not unpack to its size");
+  if (crc != entry.crc) return Damaged("the checksum of " + entry.name + " does not match");
   return Status::Ok();
 }
 
+Status ZipArchive::Extract(const ZipEntry& entry, std::string* out) {
+  if (entry.size > kMaxPartSize) return TooLarge(entry.name);
+  out->clear();
+  // The size is the archive's word: memory grows with what really unpacks.
+  out->reserve(std::min<size_t>(entry.size, 16u << 20));
+  return Unpack(entry, [out](std::string_view piece) {
+    out->append(piece);
+    return Status::Ok();
+  });
+}
+
 Status ZipArchive::Put(const std::string& name, std::string_view data) {
-  if (data.size() >= 0xFFFFFFFFu) return Status::Error("The part " + name + " is too large.");
+  ZipPacker p;
+  Status st = p.Write(data);
   ZipEntry e;
-  e.name = name;
-  e.method = 8;
-  e.crc = Crc(data);
-  e.size = static_cast<uint32_t>(data.size());
-  for (char c : name) {
+  if (st.ok()) st = p.Finish(name, &e);
+  if (!st.ok()) return st;
+  return Put(std::move(e));
+}
+
+Status ZipArchive::Put(ZipEntry e) {
+  std::string key = UpperCase(e.name);
+  auto it = index_.find(key);
+  if (it != index_.end()) {
+    ZipEntry& old = entries_[it->second];
+    e.name = old.name;
+    e.flags = old.flags;
+    old = std::move(e);
+    return Status::Ok();
+  }
+  for (char c : e.name) {
     if (static_cast<unsigned char>(c) >= 0x80) e.flags = kUtf8Names;
   }
-  Status st = Deflate(data, &e.raw);
-  if (!st.ok()) return st;
-  for (ZipEntry& old : entries_) {
-    if (SameText(old.name, name)) {
-      e.name = old.name;
-      e.flags = old.flags;
-      old = std::move(e);
-      return Status::Ok();
-    }
-  }
+  index_[key] = entries_.size();
   entries_.push_back(std::move(e));
   return Status::Ok();
 }
 
-Status ZipArchive::Write(std::string* out) const {
+Status ZipArchive::Write(const ByteSink& sink) const {
   if (entries_.size() >= 0xFFFF) return Status::Error("The document has too many parts.");
-  out->clear();
-  std::string central;
+  uint64_t offset = 0;
+  std::string central, header;
   for (const ZipEntry& e : entries_) {
-    size_t offset = out->size();
     if (offset >= 0xFFFFFFFFu || e.raw.size() >= 0xFFFFFFFFu || e.name.size() > 0xFFFF)
       return Status::Error("The document is too large.");
-    PutU32(out, kLocalSig);
-    PutU16(out, 20);  // version needed: deflate
-    PutU16(out, e.flags);
-    PutU16(out, e.method);
-    PutU16(out, e.time);
-    PutU16(out, e.date);
-    PutU32(out, e.crc);
-    PutU32(out, static_cast<uint32_t>(e.raw.size()));
-    PutU32(out, e.size);
-    PutU16(out, static_cast<uint16_t>(e.name.size()));
-    PutU16(out, 0);
-    *out += e.name;
-    *out += e.raw;
+    header.clear();
+    PutU32(&header, kLocalSig);
+    PutU16(&header, 20);  // version needed: deflate
+    PutU16(&header, e.flags);
+    PutU16(&header, e.method);
+    PutU16(&header, e.time);
+    PutU16(&header, e.date);
+    PutU32(&header, e.crc);
+    PutU32(&header, static_cast<uint32_t>(e.raw.size()));
+    PutU32(&header, e.size);
+    PutU16(&header, static_cast<uint16_t>(e.name.size()));
+    PutU16(&header, 0);
+    header += e.name;
+    Status st = sink(header);
+    if (st.ok()) st = sink(e.raw);
+    if (!st.ok()) return st;
 
     PutU32(&central, kCentralSig);
     PutU16(&central, 20);  // made by: MS-DOS, version 2.0
@@ -215,18 +250,92 @@ Status ZipArchive::Write(std::string* out) const {
     PutU32(&central, 0);  // external attributes
     PutU32(&central, static_cast<uint32_t>(offset));
     central += e.name;
+    offset += header.size() + e.raw.size();
   }
-  size_t cd_offset = out->size();
-  if (cd_offset + central.size() >= 0xFFFFFFFFu) return Status::Error("The document is too large.");
-  *out += central;
-  PutU32(out, kEndSig);
-  PutU16(out, 0);
-  PutU16(out, 0);
-  PutU16(out, static_cast<uint16_t>(entries_.size()));
-  PutU16(out, static_cast<uint16_t>(entries_.size()));
-  PutU32(out, static_cast<uint32_t>(central.size()));
-  PutU32(out, static_cast<uint32_t>(cd_offset));
-  PutU16(out, 0);
+  size_t cd_size = central.size();
+  if (offset + cd_size >= 0xFFFFFFFFu) return Status::Error("The document is too large.");
+  PutU32(&central, kEndSig);
+  PutU16(&central, 0);
+  PutU16(&central, 0);
+  PutU16(&central, static_cast<uint16_t>(entries_.size()));
+  PutU16(&central, static_cast<uint16_t>(entries_.size()));
+  PutU32(&central, static_cast<uint32_t>(cd_size));
+  PutU32(&central, static_cast<uint32_t>(offset));
+  PutU16(&central, 0);
+  return sink(central);
+}
+
+Status ZipArchive::Write(std::string* out) const {
+  out->clear();
+  return Write([out](std::string_view piece) {
+    out->append(piece);
+    return Status::Ok();
+  });
+}
+
+struct ZipPacker::State {
+  z_stream z = {};
+  bool ready = false;
+  std::string out;
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  Status error;
+
+  // Deflates what is in z's input with `flush`, appending the packed bytes to `out`.
+  bool Run(int flush) {
+    char buffer[kPiece];
+    for (;;) {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      int rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) return false;
+      out.append(buffer, sizeof buffer - z.avail_out);
+      if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0) return true;
+    }
+  }
+};
+
+ZipPacker::ZipPacker() : s_(std::make_unique<State>()) {
+  s_->ready = deflateInit2(&s_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  if (!s_->ready) s_->error = Status::Error("Cannot compress the document (zlib).");
+}
+
+ZipPacker::~ZipPacker() {
+  if (s_->ready) deflateEnd(&s_->z);
+}
+
+Status ZipPacker::Write(std::string_view piece) {
+  if (!s_->error.ok()) return s_->error;
+  s_->crc = Crc(s_->crc, piece);
+  s_->size += piece.size();
+  while (!piece.empty()) {
+    size_t n = std::min<size_t>(piece.size(), 1u << 30);
+    s_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    s_->z.avail_in = static_cast<uInt>(n);
+    if (!s_->Run(Z_NO_FLUSH)) {
+      s_->error = Status::Error("Cannot compress the document (zlib).");
+      return s_->error;
+    }
+    piece.remove_prefix(n);
+  }
+  return Status::Ok();
+}
+
+Status ZipPacker::Finish(const std::string& name, ZipEntry* entry) {
+  if (!s_->error.ok()) return s_->error;
+  if (s_->size >= 0xFFFFFFFFu) return TooLarge(name);
+  s_->z.next_in = nullptr;
+  s_->z.avail_in = 0;
+  if (!s_->Run(Z_FINISH)) return Status::Error("Cannot compress the document (zlib).");
+  *entry = ZipEntry();
+  entry->name = name;
+  entry->method = 8;
+  entry->crc = s_->crc;
+  entry->size = static_cast<uint32_t>(s_->size);
+  auto keep = std::make_shared<const std::string>(std::move(s_->out));
+  entry->raw = *keep;
+  entry->keep = std::move(keep);
+  s_->error = Status::Error("The packer is spent.");
   return Status::Ok();
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Bounded libFuzzer run of the .docx writer's reading of existing documents (zip container,
-# XML parts), seeded with documents written by python-docx and the sample model's document.
+# XML parts), seeded with documents written by python-docx, the sample model's document and the
+# crafted documents of the tests at a small size (entries that overlap, deep nesting, ids at the
+# end of their range, a damaged part, Strict Open XML, targets with "./" and escapes).
 # Fails on a crash, a sanitizer report, or a document that opened but no longer opens once
 # appended to.
 set -euo pipefail
@@ -8,8 +10,11 @@ cd "$(dirname "$0")/../.."
 out=build/fuzz/word
 mkdir -p "$out/corpus"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
-  dodozed/word/docx_fuzz.cc dodozed/word/docx.cc dodozed/word/zip.cc dodozed/word/xml.cc dodozed/word/wmf.cc \
+  dodozed/word/docx_fuzz.cc dodozed/word/docx.cc dodozed/word/docx_content.cc dodozed/word/zip.cc \
+  dodozed/word/xml.cc dodozed/word/wmf.cc \
   common/bytes.cc common/text.cc common/format.cc -lz -o "$out/docx_fuzz"
+/usr/bin/python3 dodozed/word/tests/crafted_docs.py "$out/crafted" --small
+for f in "$out"/crafted/*.docx; do cp "$f" "$out/corpus/crafted-$(basename "$f")"; done
 /usr/bin/python3 - "$out/corpus" <<'PY'
 import os, sys, zipfile, docx
 d = docx.Document()

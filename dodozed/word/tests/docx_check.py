@@ -3,6 +3,10 @@
 the calls that `dodozed-cli word --trace` records for the same model: the paragraphs and their
 runs with their texts, sizes, bold and italic; every hyperlink's anchor is a bookmark of the
 document; one page break and one picture per diagram, each picture the file it was made from.
+What the writer adds for navigation is checked too: the model's heading in style Heading 1,
+each diagram's in Heading 2, a table of contents field listing them (its paragraphs are not
+among the trace's), each picture described, and a name that shows nothing replaced by the
+diagram's number.
 
   docx_check.py DOCX TRACE PICTURES [--earlier EARLIER.docx]
 
@@ -26,16 +30,33 @@ def fail(msg):
     sys.exit(1)
 
 
+def visible(text):
+    return any(c > " " and c not in "\x7f\xa0" for c in text)
+
+
 def expected_paragraphs(trace_lines):
     """What the calls build: paragraphs of runs; a text run takes the formatting of the run
     before it in its paragraph, and Font.* sets the formatting of the text just written; a
-    page break after content begins a new paragraph."""
+    page break after content begins a new paragraph. A diagram's name that shows nothing (the
+    text before its link, the second text of its page) is the diagram's number."""
     paras = []
     current = None
     run = None
+    links = pages = texts_on_page = 0
     for line in trace_lines:
         if line == "Range":
             run = None
+            continue
+        if line.startswith("Hyperlinks.Add "):
+            links += 1
+            if run is not None and not visible(run["text"]):
+                run["text"] = str(links)
+                if run not in current["runs"]:
+                    current["runs"].append(run)
+            continue
+        if line.startswith("Bookmarks.Add "):
+            pages += 1
+            texts_on_page = 0
             continue
         if line == "Collapse 0":
             if current is None:
@@ -44,11 +65,14 @@ def expected_paragraphs(trace_lines):
             run = None
             continue
         if line.startswith("Text="):
-            text = line[len("Text="):]
+            text = "".join(c for c in line[len("Text="):] if c >= " " or c in "\t\r\n")
             before = next((r for r in reversed(current["runs"])), None)
             run = {"text": text, "size": None, "bold": None, "italic": None}
             if before:
                 run.update({k: before[k] for k in ("size", "bold", "italic")})
+            texts_on_page += 1
+            if texts_on_page == 2 and pages and not visible(text):
+                run["text"] = text = str(pages)
             if text:
                 current["runs"].append(run)
         elif line.startswith("Font.Size="):
@@ -75,6 +99,22 @@ def is_page_break(run):
     return any(b.get(qn("w:type")) == "page" for b in run._r.iter(qn("w:br")))
 
 
+def contents_paragraphs(paragraphs):
+    """The paragraphs of table of contents fields: from the one that begins the field to the
+    one that ends it."""
+    inside = False
+    found = []
+    for p in paragraphs:
+        instr = "".join(t.text or "" for t in p._p.iter(qn("w:instrText")))
+        if instr.strip().startswith("TOC"):
+            inside = True
+        if inside:
+            found.append(p)
+            if any(f.get(qn("w:fldCharType")) == "end" for f in p._p.iter(qn("w:fldChar"))):
+                inside = False
+    return found
+
+
 def runs_of(paragraph):
     """Every run of the paragraph, those inside hyperlinks too."""
     return [Run(r, paragraph) for r in paragraph._p.iter(qn("w:r"))]
@@ -89,7 +129,8 @@ def main():
     args = ap.parse_args()
 
     document = docx.Document(args.docx)
-    with open(args.trace, encoding="cp1252", newline="\n") as f:
+    # Bytes that code page 1252 leaves undefined have no character: the writer leaves them out.
+    with open(args.trace, encoding="cp1252", errors="ignore", newline="\n") as f:
         trace = f.read().split("\n")
     if trace[-1] != "":
         fail("the trace does not end with a line end")
@@ -104,6 +145,9 @@ def main():
             if paragraphs[i].text != p.text or paragraphs[i]._p.xml != p._p.xml:
                 fail("earlier paragraph %d changed: %r" % (i + 1, paragraphs[i].text))
     mine = paragraphs[skip:]
+    contents = contents_paragraphs(mine)
+    contents_ids = set(id(p._p) for p in contents)
+    mine = [p for p in mine if id(p._p) not in contents_ids]
     want = expected_paragraphs(trace)
     if len(mine) != len(want):
         fail("%d paragraphs, the calls make %d" % (len(mine), len(want)))
@@ -145,9 +189,29 @@ def main():
     my_pages = sum(1 for line in trace if line == "InsertBreak 7")
     if my_links != my_pages or sum(len(w["pictures"]) for w in want) != my_pages:
         fail("%d links, %d pages, %d pictures" % (my_links, my_pages, len(pictures_seen)))
+    # Navigation: the headings in their styles, listed in the table of contents with links to
+    # them; the pictures described.
+    def text_of(p):
+        return "".join(t.text or "" for t in p._p.iter(qn("w:t")))
+    def style_of(p):
+        return p.style.name if p.style is not None else ""  # None: the document has no default style
+    headings = [(style_of(p), text_of(p)) for p in mine if style_of(p).startswith("Heading")]
+    levels = [h[0] for h in headings]
+    if levels != ["Heading 1"] + ["Heading 2"] * my_pages:
+        fail("headings %r, wanted one Heading 1 and %d Heading 2" % (levels, my_pages))
+    listed = [text_of(p) for p in contents if text_of(p)]
+    if listed != [h[1] for h in headings]:
+        fail("the table of contents lists %r, the headings are %r" % (listed, [h[1] for h in headings]))
+    for p in contents:
+        for h in p._p.iter(qn("w:hyperlink")):
+            if h.get(qn("w:anchor")) not in bookmarks:
+                fail("a contents entry links to %r, which is no bookmark" % h.get(qn("w:anchor")))
+    descriptions = [d.get("descr") for p in mine for d in p._p.iter(qn("wp:docPr"))]
+    if len(descriptions) != my_pages or not all(descriptions):
+        fail("picture descriptions: %r" % descriptions)
     inline = len(document.inline_shapes)
-    print("docx ok: %d paragraphs, %d links, %d page breaks, %d pictures (%d in the document)"
-          % (len(mine), my_links, my_pages, len(pictures_seen), inline))
+    print("docx ok: %d paragraphs, %d links, %d page breaks, %d pictures (%d in the document), %d headings listed"
+          % (len(mine), my_links, my_pages, len(pictures_seen), inline, len(listed)))
 
 
 if __name__ == "__main__":

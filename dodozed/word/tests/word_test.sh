@@ -4,8 +4,10 @@
 # running; an error in the middle), then the .docx writer: the documents read back by
 # python-docx against the calls of the trace, a document appended to (twice, and one made by
 # python-docx itself) keeps its earlier content, documents that cannot be opened stay as they
-# were, and LibreOffice converts the sample document to PDF (one page for the list, one per
-# diagram); PNGs of its first two pages stay in OUT.
+# were, crafted documents (crafted_docs.py) are refused at once or read, a read-only or linked
+# target is treated as an editor treats it, and LibreOffice converts the sample document to PDF
+# with the headings in its outline, the table of contents first and a page per diagram; PNGs of
+# its first two pages stay in OUT.
 #   word_test.sh BIN_DIR SOURCE_DIR OUT
 set -euo pipefail
 bin=$1
@@ -89,11 +91,20 @@ cp "$work/foreign.docx" "$work/foreign-before.docx"
 "$cli" word "$work/edge.capture" --existing "$work/foreign.docx" --out "$work/foreign.docx" --pictures "$work/edge-wmf" >/dev/null 2>&1
 "$python" "$here/docx_check.py" "$work/foreign.docx" "$work/edge.trace" "$work/edge-wmf" --earlier "$work/foreign-before.docx"
 "$python" - "$work/foreign-before.docx" "$work/foreign.docx" <<'EOF'
-import sys, zipfile
+import re, sys, zipfile
 a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
 changed = {"word/document.xml", "word/_rels/document.xml.rels", "[Content_Types].xml"}
+# The styles and settings only gain what the appended content needs: the styles of contents
+# entries (python-docx's template has the headings already) and the update of fields.
+added = {"word/styles.xml": rb'<w:style w:type="paragraph" w:styleId="TOC[12]"><w:name w:val="toc [12]"/>.*?</w:style>',
+         "word/settings.xml": rb'<w:updateFields w:val="true"/>'}
 for name in a.namelist():
-    if name not in changed and a.read(name) != b.read(name):
+    new = b.read(name)
+    if name in added:
+        if new == a.read(name):
+            sys.exit("FAIL: the part %s did not gain what the appended content needs" % name)
+        new = re.sub(added[name], b"", new)
+    if name not in changed and a.read(name) != new:
         sys.exit("FAIL: the part %s of the earlier document changed" % name)
 if len(b.open("word/document.xml").read()) <= len(a.open("word/document.xml").read()):
     sys.exit("FAIL: nothing appended")
@@ -113,17 +124,80 @@ rm "$work/wmf/100110.wmf"
 if "$cli" word "$capture" --out "$work/none.docx" --pictures "$work/wmf" >/dev/null 2>"$work/err.txt"; then fail "a missing picture"; fi
 [ ! -e "$work/none.docx" ] || fail "a document was written after an error"
 
-# --- LibreOffice: the sample document as PDF, a page for the list and one per diagram.
+"$bin/wmfgen" "$capture" "$work/wmf-all" >/dev/null  # all of them again
+# Crafted documents: the hostile ones are refused at once (the time limit only catches a hang;
+# the sanitizers slow everything) without holding what they unpack to, and stay as they were;
+# the valid ones of unusual shape are read and extended.
+"$python" "$here/crafted_docs.py" "$work/crafted"
+while IFS=$'\t' read -r name outcome text; do
+  doc=$work/crafted/$name.docx
+  cp "$doc" "$work/crafted/before.docx"
+  rc=0
+  /usr/bin/time -f %M -o "$work/rss.txt" timeout 60 "$cli" word "$capture" --existing "$doc" --out "$doc" \
+    --pictures "$work/wmf-all" >/dev/null 2>"$work/err.txt" || rc=$?
+  [ "$rc" != 124 ] || fail "$name: no answer within 60 s"
+  if [ "$outcome" = refused ]; then
+    [ "$rc" = 1 ] || fail "$name was not refused: $(cat "$work/err.txt")"
+    grep -qF "$text" "$work/err.txt" || fail "$name: $(cat "$work/err.txt")"
+    cmp -s "$doc" "$work/crafted/before.docx" || fail "$name was changed"
+  else
+    [ "$rc" = 0 ] || fail "$name was not read: $(cat "$work/err.txt")"
+    if [ "$text" = word/document.xml ]; then
+      "$python" "$here/docx_check.py" "$doc" "$work/sample.trace" "$work/wmf-all" --earlier "$work/crafted/before.docx" \
+        >/dev/null || fail "$name as extended"
+    else  # a main part python-docx does not find: what was appended to it
+      "$python" -c 'import sys, zipfile; sys.exit(b"Model Nordwind Trading" not in zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+        "$doc" "$text" || fail "$name as extended"
+    fi
+  fi
+  # Hundreds of megabytes unpacked must not be held (the sanitizers' own share stays below this).
+  [ "$(tail -n 1 "$work/rss.txt")" -lt 250000 ] || fail "$name took $(tail -n 1 "$work/rss.txt") KB"
+done <"$work/crafted/cases.txt"
+# Ids past the largest signed 32-bit number, and never a negative one.
+"$python" "$here/crafted_docs.py" --check-ids "$work/crafted/bookmark-id-2147483647.docx" \
+  "$work/crafted/docpr-id-2147483647.docx" || fail "ids after 2147483647"
+
+# A read-only document is refused as a target and stays as it was; a link is written through
+# to the document it leads to, which keeps its mode and group.
+cp "$out/sample.docx" "$work/ro.docx"
+chmod 444 "$work/ro.docx"
+if "$cli" word "$capture" --out "$work/ro.docx" --pictures "$work/wmf-all" >/dev/null 2>"$work/err.txt"; then
+  fail "a read-only target was replaced"
+fi
+grep -q "read-only" "$work/err.txt" || fail "read-only target: $(cat "$work/err.txt")"
+cmp -s "$work/ro.docx" "$out/sample.docx" || fail "the read-only document changed"
+[ "$(stat -c %a "$work/ro.docx")" = 444 ] || fail "the read-only document's mode changed"
+mkdir -p "$work/real"
+cp "$out/sample.docx" "$work/real/target.docx"
+chmod 640 "$work/real/target.docx"
+group=$(id -gn)
+if getent group adm >/dev/null && chgrp adm "$work/real/target.docx" 2>/dev/null; then group=adm; fi
+ln -s real/target.docx "$work/link.docx"
+"$cli" word "$capture" --existing "$work/link.docx" --out "$work/link.docx" --pictures "$work/wmf-all" >/dev/null \
+  2>"$work/err.txt" || fail "through a link: $(cat "$work/err.txt")"
+[ -L "$work/link.docx" ] || fail "the link was replaced by a file"
+[ "$(stat -c '%a %G' "$work/real/target.docx")" = "640 $group" ] ||
+  fail "the target's mode or group changed: $(stat -c '%a %G' "$work/real/target.docx")"
+"$python" "$here/docx_check.py" "$work/real/target.docx" "$work/sample.trace" "$work/wmf-all" --earlier "$out/sample.docx" \
+  >/dev/null || fail "the document behind the link"
+[ "$(find "$work" -name '*.tmp' | wc -l)" = 0 ] || fail "a temporary file stayed"
+
+# --- LibreOffice: the sample document as PDF. Its outline holds the model's heading and below
+# it one heading per diagram, each on a page of its own up to the last; the first page shows
+# the table of contents (the headings' texts).
 diagrams=$(grep -c '^InsertBreak 7$' "$work/sample.trace")
 mkdir -p "$work/lo-home"
 HOME=$work/lo-home timeout 300 soffice --headless --norestore --convert-to pdf --outdir "$work" "$out/sample.docx" \
   >"$work/lo.txt" 2>&1 || { cat "$work/lo.txt"; fail "LibreOffice could not convert the document"; }
 [ -s "$work/sample.pdf" ] || { cat "$work/lo.txt"; fail "no PDF"; }
 pages=$(pdfinfo "$work/sample.pdf" | sed -n 's/^Pages: *//p')
-[ "$pages" = $((diagrams + 1)) ] || fail "$pages pages for $diagrams diagrams"
-# Page 2: the first diagram's heading, and its picture (whose title says the same) below it.
-[ "$(pdftotext -f 2 -l 2 "$work/sample.pdf" - | grep -c "^Business Model Nordwind Trading$")" = 2 ] ||
-  fail "page 2 is not the first diagram's with its picture"
+pdftohtml -xml -i -stdout "$work/sample.pdf" >"$work/sample.xml"
+"$python" "$here/pdf_outline.py" "$work/sample.xml" "Model Nordwind Trading" "$diagrams" "$pages" ||
+  fail "the navigation LibreOffice sees"
+first=$((pages - diagrams + 1))
+# The first diagram's page: its heading, and its picture (whose title says the same) below it.
+[ "$(pdftotext -f $first -l $first "$work/sample.pdf" - | grep -c "^Business Model Nordwind Trading$")" = 2 ] ||
+  fail "page $first is not the first diagram's with its picture"
 pdftoppm -png -r 50 -f 1 -l 2 "$work/sample.pdf" "$out/sample-page"
 cp "$work/sample.pdf" "$out/"
 echo "dodozed word: ok (the sample document and its first pages are in $out)"
