@@ -18,6 +18,8 @@ constexpr int kZeroCrossings = 32;
 constexpr int kTablePerCrossing = 256;
 constexpr double kKaiserBeta = 6.8;
 constexpr double kCutoff = 0.92;  // of the lower of the two Nyquist frequencies
+// Taps are computed ahead for up to this many places between two input frames.
+constexpr uint64_t kMaxPhases = 1024;
 
 // Modified Bessel function of the first kind, order 0 (its series converges fast for the
 // window's arguments).
@@ -59,6 +61,17 @@ Resampler::Resampler(uint32_t from_rate, uint32_t to_rate, uint16_t channels)
     const double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) / i0_beta;
     table_[i] = static_cast<float>(sinc * window);
   }
+  reach_ = static_cast<int64_t>(std::ceil(half_width_));
+  if (to_ <= kMaxPhases) {
+    const size_t taps = static_cast<size_t>(2 * reach_ + 1);
+    phases_.resize(static_cast<size_t>(to_) * taps);
+    for (uint64_t p = 0; p < to_; ++p) {
+      const double frac = static_cast<double>(p) / static_cast<double>(to_);
+      for (int64_t j = -reach_; j <= reach_; ++j) {
+        phases_[p * taps + static_cast<size_t>(j + reach_)] = Kernel(frac - static_cast<double>(j));
+      }
+    }
+  }
 }
 
 float Resampler::Kernel(double x) const {
@@ -86,30 +99,42 @@ Status Resampler::Convert(const uint8_t* data, size_t size, bool end, std::strin
 }
 
 void Resampler::Produce(bool end, std::string* out) {
-  const int64_t reach = static_cast<int64_t>(std::ceil(half_width_));
+  const int64_t reach = reach_;
   const uint64_t available = base_ + history_.size() / channels_;
-  std::vector<double> acc(channels_);
+  const size_t taps = static_cast<size_t>(2 * reach + 1);
+  std::vector<float> acc(channels_);
   for (;;) {
     // Output frame k lies at input position k * from / to.
     const uint64_t num = produced_ * from_;
     const int64_t whole = static_cast<int64_t>(num / to_);
-    const double t = static_cast<double>(whole) + static_cast<double>(num % to_) / static_cast<double>(to_);
+    const uint64_t phase = num % to_;
     if (end) {
       if (num >= received_ * to_) break;  // past the last input frame
     } else if (static_cast<uint64_t>(whole + reach) >= available) {
       break;  // the filter needs frames that have not come yet
     }
-    std::fill(acc.begin(), acc.end(), 0.0);
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    // Frames before the first and after the last are silence.
     const int64_t first = std::max<int64_t>(whole - reach, static_cast<int64_t>(base_));
     const int64_t last = std::min<int64_t>(whole + reach, static_cast<int64_t>(available) - 1);
-    for (int64_t i = first; i <= last; ++i) {
-      const float k = Kernel(t - static_cast<double>(i));
-      if (k == 0.0f) continue;
-      const float* x = &history_[static_cast<size_t>(i - static_cast<int64_t>(base_)) * channels_];
-      for (size_t c = 0; c < channels_; ++c) acc[c] += static_cast<double>(k) * x[c];
+    const float* x = first <= last ? history_.data() + static_cast<size_t>(first - static_cast<int64_t>(base_)) * channels_
+                                   : nullptr;
+    if (!x) {
+      // Past the last frame at the end: silence.
+    } else if (!phases_.empty()) {
+      const float* h = &phases_[phase * taps + static_cast<size_t>(first - whole + reach)];
+      for (int64_t i = first; i <= last; ++i, ++h, x += channels_) {
+        for (size_t c = 0; c < channels_; ++c) acc[c] += *h * x[c];
+      }
+    } else {
+      const double t = static_cast<double>(whole) + static_cast<double>(phase) / static_cast<double>(to_);
+      for (int64_t i = first; i <= last; ++i, x += channels_) {
+        const float k = Kernel(t - static_cast<double>(i));
+        for (size_t c = 0; c < channels_; ++c) acc[c] += k * x[c];
+      }
     }
     for (size_t c = 0; c < channels_; ++c) {
-      const long s = std::lround(std::clamp(acc[c], -32768.0, 32767.0));
+      const long s = std::lround(std::clamp(acc[c], -32768.0f, 32767.0f));
       talvo::PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(s)));
     }
     ++produced_;

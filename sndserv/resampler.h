@@ -31,7 +31,11 @@ class Resampler : public Converter {
   size_t channels_;
   double cutoff_;     // cycles per input sample
   double half_width_; // of the filter, in input samples
+  int64_t reach_;     // input frames on each side that the filter takes
   std::vector<float> table_;  // the window-shaped sinc from 0 to its last zero crossing
+  // Where the output frames fall at few places between two input frames (every ratio of the
+  // usual rates), the filter's taps for each place: 2 * reach_ + 1 per place.
+  std::vector<float> phases_;
 
   std::string partial_;         // bytes of an incomplete sample frame
   std::vector<float> history_;  // input frames from frame base_ on, channels interleaved
