@@ -190,9 +190,9 @@ TEST(WaveReader, CraftedFiles) {
   } cases[] = {
       {"msadpcm-spb0", false, 0},        {"msadpcm-block1", false, 0},   {"msadpcm-spb-large", false, 0},
       {"msadpcm-coefficients", false, 0}, {"ima-spb", false, 0},          {"ima-stereo-3ch", false, 0},
-      {"ext-unknown", false, 0},         {"msadpcm-predictor", true, 1973}, {"ima-step", true, 1983},
-      {"chunks", true, 1000},            {"ext-24", true, 1000},         {"ext-float", true, 1000},
-      {"float", true, 1000},
+      {"ext-unknown", false, 0},         {"msadpcm-predictor", true, 550}, {"ima-step", true, 553},
+      {"chunks", true, 500},             {"ext-24", true, 500},          {"ext-float", true, 500},
+      {"float", true, 500},
   };
   ASSERT_EQ(std::size(cases), kCraftedKinds.size());
   for (const auto& c : cases) {
@@ -250,7 +250,7 @@ TEST(WaveReader, ReadsChunkHeadersInLargePieces) {
   CountingFile file(CraftedFile("chunks"));
   WaveInfo info;
   ASSERT_TRUE(ReadWaveHeader(file, &info).ok());
-  EXPECT_EQ(info.DurationMs(), 1000u);
+  EXPECT_EQ(info.DurationMs(), 500u);
   EXPECT_LT(file.reads, 200);
 }
 

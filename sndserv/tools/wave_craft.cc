@@ -146,10 +146,10 @@ const std::vector<CraftedKind> kCraftedKinds = {
     {"ima-stereo-3ch", "IMA ADPCM with three channels"},
     {"msadpcm-predictor", "MS ADPCM with valid fields whose every other block has a predictor out of range"},
     {"ima-step", "IMA ADPCM with valid fields whose every other block has a step number out of range"},
-    {"chunks", "a 1 s PCM tone behind a million empty chunks"},
-    {"ext-24", "1 s of 24-bit PCM described by WAVE_FORMAT_EXTENSIBLE, stereo, 44100 Hz"},
-    {"ext-float", "1 s of 32-bit float described by WAVE_FORMAT_EXTENSIBLE, mono, 48000 Hz"},
-    {"float", "1 s of 32-bit float with the plain tag, mono, 22050 Hz"},
+    {"chunks", "a 0.5 s PCM tone behind a million empty chunks"},
+    {"ext-24", "0.5 s of 24-bit PCM described by WAVE_FORMAT_EXTENSIBLE, stereo, 44100 Hz"},
+    {"ext-float", "0.5 s of 32-bit float described by WAVE_FORMAT_EXTENSIBLE, mono, 48000 Hz"},
+    {"float", "0.5 s of 32-bit float with the plain tag, mono, 22050 Hz"},
     {"ext-unknown", "WAVE_FORMAT_EXTENSIBLE with a sub-format GUID that is not a sound format"},
 };
 
@@ -157,7 +157,7 @@ std::string CraftedFile(const std::string& name) {
   if (name == "msadpcm-spb0" || name == "msadpcm-block1" || name == "msadpcm-spb-large" ||
       name == "msadpcm-coefficients") {
     WaveFormat f = MsAdpcmFormat(22050, 1, 512);
-    const std::string data = AdpcmBlocks(f, 43);
+    const std::string data = AdpcmBlocks(f, 12);
     std::string spb;
     if (name == "msadpcm-spb0") f.extra.replace(0, 2, std::string(2, '\0'));
     if (name == "msadpcm-spb-large") talvo::PutU16(&spb, 4000), f.extra.replace(0, 2, spb);
@@ -167,15 +167,15 @@ std::string CraftedFile(const std::string& name) {
   }
   if (name == "ima-spb" || name == "ima-stereo-3ch") {
     WaveFormat f = ImaAdpcmFormat(22050, 1, 512);
-    const std::string data = AdpcmBlocks(f, 43);
+    const std::string data = AdpcmBlocks(f, 12);
     if (name == "ima-spb") f.extra[0] = 2;
     if (name == "ima-stereo-3ch") f.channels = 3;
     return WaveBytes(f, data);
   }
   if (name == "msadpcm-predictor" || name == "ima-step") {
     const WaveFormat f = name == "ima-step" ? ImaAdpcmFormat(22050, 1, 512) : MsAdpcmFormat(22050, 1, 512);
-    std::string data = AdpcmBlocks(f, 43);
-    for (size_t b = 0; b < 43; b += 2) data[b * 512 + (f.tag == kFormatMsAdpcm ? 0 : 2)] = static_cast<char>(200);
+    std::string data = AdpcmBlocks(f, 12);
+    for (size_t b = 0; b < 12; b += 2) data[b * 512 + (f.tag == kFormatMsAdpcm ? 0 : 2)] = static_cast<char>(200);
     return WaveBytes(f, data);
   }
   if (name == "chunks") {
@@ -185,7 +185,7 @@ std::string CraftedFile(const std::string& name) {
     std::string before;
     before.reserve(8000000);
     for (int i = 0; i < 1000000; ++i) before += empty;
-    return WaveBytes(f, ToneData(f, 1000, 500), before);
+    return WaveBytes(f, ToneData(f, 500, 500), before);
   }
   if (name == "ext-24" || name == "ext-float" || name == "float" || name == "ext-unknown") {
     WaveFormat f = name == "ext-24"      ? ExtensibleFormat(kFormatPcm, 44100, 2, 24)
@@ -195,7 +195,7 @@ std::string CraftedFile(const std::string& name) {
       f.tag = kFormatIeeeFloat;
       f.extra.clear();
     }
-    const std::string data = ToneData(f, 1000, 600);
+    const std::string data = ToneData(f, 500, 600);
     if (name == "ext-unknown") f.extra[9] = 0x7F;
     return WaveBytes(f, data);
   }
