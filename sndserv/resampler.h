@@ -1,7 +1,7 @@
 // Sample rate conversion of 16-bit PCM with a band-limited (windowed-sinc) interpolator.
-// Going down, everything above 92 % of the new Nyquist frequency is filtered out before it can
-// fold back as an alias (a 7 kHz tone recorded at 11025 Hz came out at 4 kHz, at full level,
-// through the system's rate converter); going up, the same filter sits at the old one.
+// Going down, what lies above the new Nyquist frequency is filtered out before it can fold back
+// as an alias (a 7 kHz tone recorded at 11025 Hz came out at 4 kHz, at full level, through the
+// system's rate converter); going up, the same filter sits at the old one.
 #pragma once
 
 #include <cstddef>
