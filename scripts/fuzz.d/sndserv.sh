@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bounded libFuzzer runs of what reaches sndserv from outside: the WAVE reader, seeded with
-# files of its own writer and the recording of the sample demonstration when there is one; and
+# Bounded libFuzzer runs of what reaches sndserv from outside: the WAVE reader and the decoders
+# behind it, seeded with files of its own writer, the crafted files of the tests, files of sox
+# and the recording of the sample demonstration when there is one; and
 # the DDE items (pokes of any text in any order, sound captured and played between them),
 # seeded with the demonstration's session. Fails on a crash or a sanitizer report.
 set -euo pipefail
