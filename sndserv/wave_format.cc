@@ -27,6 +27,15 @@ SampleCoding WaveFormat::Coding() const {
   return SampleCoding::kCoded;
 }
 
+std::string ExtensibleExtra(uint16_t sub, uint16_t valid_bits, uint32_t channel_mask) {
+  std::string x;
+  talvo::PutU16(&x, valid_bits);
+  talvo::PutU32(&x, channel_mask);
+  talvo::PutU16(&x, sub);
+  x.append(reinterpret_cast<const char*>(kGuidTail), sizeof kGuidTail);
+  return x;
+}
+
 uint32_t WaveFormat::SamplesPerBlock() const {
   if (is_linear()) return 1;
   if ((tag == kFormatGsm610 || tag == kFormatImaAdpcm || tag == kFormatMsAdpcm) && extra.size() >= 2) {

@@ -52,6 +52,10 @@ struct WaveFormat {
   friend bool operator!=(const WaveFormat& a, const WaveFormat& b) { return !(a == b); }
 };
 
+/// The extra bytes of WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask and the GUID of the
+/// sub-format `sub` (a format tag such as kFormatPcm or kFormatIeeeFloat).
+std::string ExtensibleExtra(uint16_t sub, uint16_t valid_bits, uint32_t channel_mask);
+
 /// 16-bit PCM at the given rate and channel count.
 WaveFormat PcmFormat(uint32_t rate, uint16_t channels = 1, uint16_t bits = 16);
 /// What the capture device records: 16 bit, 44100 Hz, mono.

@@ -26,16 +26,23 @@ uint32_t Next(uint32_t* state) {
 
 }  // namespace
 
-WaveFormat MsAdpcmFormat(uint32_t rate, uint16_t channels, uint16_t block_align) {
+namespace {
+// The fields both ADPCMs share; `spb` samples per block.
+WaveFormat Adpcm(uint16_t tag, uint32_t rate, uint16_t channels, uint16_t block_align, uint32_t spb) {
   WaveFormat f;
-  f.tag = kFormatMsAdpcm;
+  f.tag = tag;
   f.channels = channels;
   f.samples_per_sec = rate;
   f.block_align = block_align;
   f.bits_per_sample = 4;
-  const uint32_t spb = (block_align - 7u * channels) * 2 / channels + 2;
   f.avg_bytes_per_sec = rate * block_align / spb;
   talvo::PutU16(&f.extra, static_cast<uint16_t>(spb));
+  return f;
+}
+}  // namespace
+
+WaveFormat MsAdpcmFormat(uint32_t rate, uint16_t channels, uint16_t block_align) {
+  WaveFormat f = Adpcm(kFormatMsAdpcm, rate, channels, block_align, (block_align - 7u * channels) * 2 / channels + 2);
   talvo::PutU16(&f.extra, 7);
   for (const auto& c : kCoefficients) {
     talvo::PutU16(&f.extra, static_cast<uint16_t>(c[0]));
@@ -45,32 +52,14 @@ WaveFormat MsAdpcmFormat(uint32_t rate, uint16_t channels, uint16_t block_align)
 }
 
 WaveFormat ImaAdpcmFormat(uint32_t rate, uint16_t channels, uint16_t block_align) {
-  WaveFormat f;
-  f.tag = kFormatImaAdpcm;
-  f.channels = channels;
-  f.samples_per_sec = rate;
-  f.block_align = block_align;
-  f.bits_per_sample = 4;
-  const uint32_t spb = (block_align - 4u * channels) * 2 / channels + 1;
-  f.avg_bytes_per_sec = rate * block_align / spb;
-  talvo::PutU16(&f.extra, static_cast<uint16_t>(spb));
-  return f;
+  return Adpcm(kFormatImaAdpcm, rate, channels, block_align, (block_align - 4u * channels) * 2 / channels + 1);
 }
 
 WaveFormat ExtensibleFormat(uint16_t sub, uint32_t rate, uint16_t channels, uint16_t bits) {
-  WaveFormat f;
+  WaveFormat f = PcmFormat(rate, channels, bits);
   f.tag = kFormatExtensible;
-  f.channels = channels;
-  f.samples_per_sec = rate;
-  f.bits_per_sample = bits;
-  f.block_align = static_cast<uint16_t>(channels * bits / 8);
-  f.avg_bytes_per_sec = rate * f.block_align;
-  talvo::PutU16(&f.extra, bits);                               // valid bits
-  talvo::PutU32(&f.extra, channels == 1 ? 0x4 : 0x3);          // front centre, or left and right
-  talvo::PutU16(&f.extra, sub);                                // the sub-format GUID
-  static const unsigned char kTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-  f.extra.append(reinterpret_cast<const char*>(kTail), sizeof kTail);
+  // Front centre, or left and right.
+  f.extra = ExtensibleExtra(sub, bits, channels == 1 ? 0x4 : 0x3);
   return f;
 }
 
