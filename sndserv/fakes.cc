@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/bytes.h"
+#include "sndserv/block_stream.h"
+#include "sndserv/codec_check.h"
+
 namespace sndserv {
 
 namespace {
@@ -16,6 +20,7 @@ class MemoryFile : public SoundFile {
     if (*got) std::memcpy(buf, data_->data() + offset, *got);
     return Status::Ok();
   }
+  bool Holds(const std::shared_ptr<std::string>& data) const { return data == data_; }
   Status WriteAt(uint64_t offset, const void* data, size_t n) override {
     if (offset + n > *limit_) return Status::Error("There is not enough space on the disk.");
     if (data_->size() < offset + n) data_->resize(offset + n);
@@ -32,56 +37,65 @@ bool Listed(const std::vector<std::string>& list, const std::string& path) {
   return std::find(list.begin(), list.end(), path) != list.end();
 }
 
-// 16-bit mono PCM rate conversion by dropping or repeating samples.
-class FakeRate : public Converter {
- public:
-  FakeRate(uint32_t from, uint32_t to) : from_(from), to_(to) {}
-  Status Convert(const uint8_t* data, size_t size, bool, std::string* out) override {
-    for (size_t i = 0; i + 1 < size; i += 2) {
-      acc_ += to_;
-      while (acc_ >= from_) {
-        acc_ -= from_;
-        out->append(reinterpret_cast<const char*>(data + i), 2);
-      }
-    }
-    return Status::Ok();
+// 16-bit PCM to PCM of other sizes and channel counts is not needed here: refused.
+
+// A codec that wants whole blocks and no empty source, like the system's.
+Status Strict(size_t n, size_t unit) {
+  if (n == 0 || n % unit != 0) {
+    return Status::Error("source smaller than block align (" + std::to_string(n) + " < " + std::to_string(unit) + ")");
   }
+  return Status::Ok();
+}
 
- private:
-  uint32_t from_, to_;
-  uint64_t acc_ = 0;
-};
-
-class FakeGsmEncoder : public Converter {
+class FakeGsmEncoder : public StreamCodec {
  public:
   explicit FakeGsmEncoder(const bool* fails) : fails_(fails) {}
-  Status Convert(const uint8_t* data, size_t size, bool end, std::string* out) override {
+  Status Run(const uint8_t* src, size_t n, bool, std::string* out, size_t* used) override {
     if (*fails_) return Status::Error("conversion failed");
-    held_.append(reinterpret_cast<const char*>(data), size);
-    size_t whole = held_.size() / 640 * 640;
-    if (end && held_.size() > whole) {
-      held_.resize(whole + 640, '\0');
-      whole += 640;
-    }
-    for (size_t i = 0; i < whole; i += 640) out->append(held_, i, 65);
-    held_.erase(0, whole);
+    Status s = Strict(n, 640);
+    if (!s.ok()) return s;
+    for (size_t i = 0; i < n; i += 640) out->append(reinterpret_cast<const char*>(src + i), 65);
+    *used = n;
     return Status::Ok();
   }
 
  private:
   const bool* fails_;
-  std::string held_;
 };
 
-class FakeGsmDecoder : public Converter {
+class FakeGsmDecoder : public StreamCodec {
  public:
-  Status Convert(const uint8_t* data, size_t size, bool, std::string* out) override {
-    for (size_t i = 0; i + 65 <= size; i += 65) {
-      out->append(reinterpret_cast<const char*>(data + i), 65);
+  Status Run(const uint8_t* src, size_t n, bool, std::string* out, size_t* used) override {
+    Status s = Strict(n, 65);
+    if (!s.ok()) return s;
+    for (size_t i = 0; i < n; i += 65) {
+      out->append(reinterpret_cast<const char*>(src + i), 65);
       out->append(640 - 65, '\0');
     }
+    *used = n;
     return Status::Ok();
   }
+};
+
+class FakeAdpcmDecoder : public StreamCodec {
+ public:
+  FakeAdpcmDecoder(const WaveFormat& f, const bool* fails) : f_(f), fails_(fails) {}
+  Status Run(const uint8_t* src, size_t n, bool, std::string* out, size_t* used) override {
+    if (*fails_) return Status::Error("conversion failed");
+    Status s = Strict(n, f_.block_align);
+    if (!s.ok()) return s;
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i < n; i += f_.block_align) {
+      if (!DecodeAdpcmBlock(f_, src + i, &samples)) return Status::Error("invalid ADPCM data");
+      for (int16_t v : samples) talvo::PutU16(out, static_cast<uint16_t>(v));
+    }
+    *used = n;
+    return Status::Ok();
+  }
+
+ private:
+  WaveFormat f_;
+  const bool* fails_;
 };
 
 }  // namespace
@@ -104,6 +118,25 @@ Status MemorySoundFiles::Create(const std::string& path, std::unique_ptr<SoundFi
   auto data = std::make_shared<std::string>();
   files[path] = data;
   *file = std::make_unique<MemoryFile>(data, &disk_limit);
+  return Status::Ok();
+}
+
+Status MemorySoundFiles::CreateTemp(const std::string& beside, std::string* temp_path,
+                                    std::unique_ptr<SoundFile>* file) {
+  if (Listed(devices, beside)) return Status::Error("It is the name of a device.");
+  for (int n = 1;; ++n) {
+    *temp_path = beside + ".~" + std::to_string(n);
+    if (!files.count(*temp_path)) return Create(*temp_path, file);
+  }
+}
+
+Status MemorySoundFiles::Replace(SoundFile& file, const std::string& from, const std::string& to) {
+  if (replace_fails || Listed(read_only, to)) return Status::Error("Access is denied.");
+  auto it = files.find(from);
+  if (it == files.end()) return Status::Error("The system cannot find the file specified.");
+  files[to] = it->second;
+  files.erase(from);
+  if (!static_cast<MemoryFile&>(file).Holds(files[to])) return Status::Error("the file was not replaced");
   return Status::Ok();
 }
 
@@ -182,30 +215,26 @@ void FakeOutput::Close() {
 }
 
 FakeDevices::FakeDevices() {
-  // What the system here offers: the rate converter between the common PCM rates, and GSM
-  // 6.10 from and to 11025 Hz PCM only.
-  const uint32_t rates[] = {11025, 22050, 44100};
-  for (uint32_t a : rates) {
-    for (uint32_t b : rates) {
-      if (a != b) conversions.push_back({PcmFormat(a), PcmFormat(b)});
-    }
-  }
+  // What the system here offers: GSM 6.10 from and to 11025 Hz PCM only.
   conversions.push_back({PcmFormat(11025), DefaultRecordingFormat()});
   conversions.push_back({DefaultRecordingFormat(), PcmFormat(11025)});
 }
 
 std::unique_ptr<Converter> FakeDevices::OpenConverter(const WaveFormat& from, const WaveFormat& to) {
+  if ((from.tag == kFormatMsAdpcm || from.tag == kFormatImaAdpcm) &&
+      to == PcmFormat(from.samples_per_sec, from.channels)) {
+    return std::make_unique<BlockStream>(std::make_unique<FakeAdpcmDecoder>(from, &decode_fails), from, to);
+  }
   bool listed = false;
   for (const auto& c : conversions) listed = listed || (c.first == from && c.second == to);
-  if (!listed) return nullptr;
-  if (from.is_pcm() && to.is_pcm()) return std::make_unique<FakeRate>(from.samples_per_sec, to.samples_per_sec);
-  if (from.is_pcm()) return std::make_unique<FakeGsmEncoder>(&encode_fails);
-  return std::make_unique<FakeGsmDecoder>();
+  if (!listed || (from.is_pcm() && to.is_pcm())) return nullptr;
+  if (from.is_pcm()) return std::make_unique<BlockStream>(std::make_unique<FakeGsmEncoder>(&encode_fails), from, to);
+  return std::make_unique<BlockStream>(std::make_unique<FakeGsmDecoder>(), from, to);
 }
 
 bool FakeDevices::SuggestPcm(const WaveFormat& format, WaveFormat* pcm) {
-  if (format.tag != kFormatGsm610) return false;
-  *pcm = PcmFormat(format.samples_per_sec);
+  if (format.tag != kFormatGsm610 && format.tag != kFormatMsAdpcm && format.tag != kFormatImaAdpcm) return false;
+  *pcm = PcmFormat(format.samples_per_sec, format.channels);
   return true;
 }
 
@@ -233,6 +262,7 @@ void FakeDevices::Play(int n) {
 bool FakeView::ChooseFormat(const std::string& title, WaveFormat* format) {
   calls.push_back("choose:" + title);
   offered = *format;
+  if (while_choosing) while_choosing();
   if (choose_ok) *format = choice;
   return choose_ok;
 }

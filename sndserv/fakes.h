@@ -2,6 +2,7 @@
 // the test, a converter table, and a window that records what it was asked to do.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,9 +19,14 @@ class MemorySoundFiles : public SoundFiles {
   Status Remove(const std::string& path) override;
   Status OpenRead(const std::string& path, std::unique_ptr<SoundFile>* file) override;
   Status Create(const std::string& path, std::unique_ptr<SoundFile>* file) override;
+  /// The new file is "<beside>.~N".
+  Status CreateTemp(const std::string& beside, std::string* temp_path, std::unique_ptr<SoundFile>* file) override;
+  Status Replace(SoundFile& file, const std::string& from, const std::string& to) override;
 
   std::map<std::string, std::shared_ptr<std::string>> files;
-  std::vector<std::string> read_only;  // refuse Create and Remove
+  std::vector<std::string> read_only;  // refuse Create, Remove and being replaced
+  std::vector<std::string> devices;    // names of devices, not of files
+  bool replace_fails = false;          // another program holds the old file
   /// Writes fail once a file would grow past this size (a full disk).
   size_t disk_limit = SIZE_MAX;
   std::string Contents(const std::string& path) const;
@@ -80,10 +86,11 @@ class FakeOutput : public WaveOutput {
   std::shared_ptr<Shared> s_;
 };
 
-/// Devices and conversions. PCM to PCM converts the rate (16-bit mono, by dropping or
-/// repeating samples); "GSM" encodes every 640 bytes of 11025 Hz PCM to a 65-byte block of
-/// their first 65 bytes and decodes a block to 640 bytes (its 65 bytes, then silence).
-/// Only the pairs in `conversions` open.
+/// Devices and conversions. The codecs are as strict as the system's: they refuse an empty
+/// source and one that is not whole blocks. "GSM" encodes every 640 bytes of 11025 Hz PCM to a
+/// 65-byte block of their first 65 bytes and decodes a block to 640 bytes (its 65 bytes, then
+/// silence); only the pairs in `conversions` open. MS ADPCM and IMA ADPCM decode (to PCM at
+/// their rate) with the reference decoder, which fails on a block header out of range.
 class FakeDevices : public AudioDevices {
  public:
   FakeDevices();
@@ -101,6 +108,7 @@ class FakeDevices : public AudioDevices {
   std::shared_ptr<FakeOutput::Shared> out = std::make_shared<FakeOutput::Shared>();
   std::vector<std::pair<WaveFormat, WaveFormat>> conversions;
   bool encode_fails = false;  // conversions open but fail on data
+  bool decode_fails = false;
   std::string captured;       // every byte captured, in order
 };
 
@@ -115,6 +123,7 @@ class FakeView : public FormView {
   void ShowNormal() override { calls.push_back("normal"); }
   void MinimizeAndHide() override { calls.push_back("hide"); }
   bool ChooseFormat(const std::string& title, WaveFormat* format) override;
+  void FocusChooser() override { calls.push_back("focus"); }
   void Close() override { calls.push_back("close"); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
 
@@ -126,6 +135,7 @@ class FakeView : public FormView {
   std::vector<std::string> errors;
   bool choose_ok = false;
   WaveFormat choice;
+  std::function<void()> while_choosing;  // runs while the chooser is open
   WaveFormat offered;  // the format the chooser was opened with
 };
 

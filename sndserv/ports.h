@@ -34,6 +34,12 @@ class SoundFiles {
   virtual Status OpenRead(const std::string& path, std::unique_ptr<SoundFile>* file) = 0;
   /// Creates the file, or empties it when it exists.
   virtual Status Create(const std::string& path, std::unique_ptr<SoundFile>* file) = 0;
+  /// Creates a new file with a name of its own in the folder of `beside` (which need not
+  /// exist), for writing what is to replace `beside`. Refuses a `beside` that names a device.
+  virtual Status CreateTemp(const std::string& beside, std::string* temp_path, std::unique_ptr<SoundFile>* file) = 0;
+  /// Renames `from`, open as `file`, to `to`, replacing a file there in one step, and checks
+  /// that `to` then is `file`.
+  virtual Status Replace(SoundFile& file, const std::string& from, const std::string& to) = 0;
 };
 
 /// The files of the machine (Win32 or POSIX, chosen at build time).
@@ -116,6 +122,8 @@ class FormView {
   virtual void MinimizeAndHide() = 0;
   /// The format chooser; `format` holds the current format and receives the chosen one.
   virtual bool ChooseFormat(const std::string& title, WaveFormat* format) = 0;
+  /// Brings the format chooser that is open to the front.
+  virtual void FocusChooser() = 0;
   /// Closes the window, which ends the program (after the current event).
   virtual void Close() = 0;
   /// The program's error display for failures the server does not answer with a code.

@@ -13,6 +13,11 @@ const char kTopic[] = "DdeTalvoSound";
 const char kFormatTitle[] = "Select audio format";
 
 namespace {
+// Longer than any WAVE file lasts (4 GB of 8 kHz 8-bit sound last 6.2 days).
+constexpr int64_t kMaxOffsetMs = int64_t{1} << 40;
+}  // namespace
+
+namespace {
 enum ItemIndex { kItemInit, kItemRecord, kItemPlayback, kItemStop, kItemPosition, kItemFormat, kItemClose };
 }  // namespace
 
@@ -30,8 +35,21 @@ PlaybackRequest ParsePlayback(const std::string& text) {
     return r;
   }
   r.file = text.substr(0, q);
+  const std::string_view behind = std::string_view(text).substr(q + 1, kMaxOffsetChars);
   int32_t v = 0;
-  if (talvo::TryStrToInt(std::string_view(text).substr(q + 1, kMaxOffsetChars), &v) && v > 0) r.offset_ms = v;
+  if (talvo::TryStrToInt(behind, &v)) {
+    r.offset_ms = v > 0 ? v : 0;
+    return r;
+  }
+  // No whole number: "2500abc" starts 2.5 s in, and a number too large for any file asks for a
+  // place past its end, as any other offset past the end does.
+  std::string_view s = talvo::TrimLeft(behind);
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  int64_t offset = 0;
+  for (size_t i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    offset = std::min<int64_t>(offset * 10 + (s[i] - '0'), kMaxOffsetMs);
+  }
+  r.offset_ms = offset;
   return r;
 }
 
@@ -112,7 +130,7 @@ void SndservForm::Notify(int32_t code, int32_t value) {
 void SndservForm::DdeInitPokeData() { client_ = ParseClientHandle(texts_[kItemInit]); }
 
 void SndservForm::DdeRecordPokeData() {
-  if (playing_ || recording_) return;
+  if (playing_ || recording_ || closing_) return;
   const std::string path = texts_[kItemRecord];
 
   std::unique_ptr<Converter> encoder = OpenConversion(devices_, CaptureFormat(), format_);
@@ -128,42 +146,56 @@ void SndservForm::DdeRecordPokeData() {
   std::unique_ptr<WaveInput> input = devices_.NewInput();
   Status s = input->Open(CaptureFormat(), kInputBuffers, kInputBufferBytes, this);
   if (!s.ok()) {
-    view_.ShowError("Cannot open the sound input device. " + s.message());
+    RecordingNotStarted("Cannot open the sound input device. " + s.message());
     return;
   }
-  // The old file goes only now that recording can start.
-  if (files_.Exists(path)) {
-    s = files_.Remove(path);
+  // The recording goes into a new file beside the old one and takes its place only once
+  // recording has started: until then the old file is untouched, whatever fails.
+  std::string temp;
+  std::unique_ptr<SoundFile> file;
+  s = files_.CreateTemp(path, &temp, &file);
+  if (s.ok()) {
+    s = writer_.Begin(file.get(), format_);
     if (!s.ok()) {
-      input->Close();
-      view_.ShowError("Cannot delete file \"" + path + "\". " + s.message());
-      return;
+      file.reset();
+      files_.Remove(temp);
     }
   }
-  std::unique_ptr<SoundFile> file;
-  s = files_.Create(path, &file);
-  if (s.ok()) s = writer_.Begin(file.get(), format_);
   if (!s.ok()) {
     input->Close();
-    file.reset();
-    view_.ShowError("Cannot create file \"" + path + "\". " + s.message());
+    RecordingNotStarted("Cannot create file \"" + path + "\". " + s.message());
     return;
   }
-  input_ = std::move(input);
-  encoder_ = std::move(encoder);
-  rec_file_ = std::move(file);
   rec_ring_.Clear();
   rec_failed_ = false;
-  s = input_->Start();
-  if (!s.ok()) {
-    input_->Close();
-    input_.reset();
+  s = input->Start();
+  if (s.ok()) {
+    input_ = std::move(input);
+    encoder_ = std::move(encoder);
+    rec_file_ = std::move(file);
+    s = files_.Replace(*rec_file_, temp, path);
+    if (s.ok()) {
+      WaveInStart();
+      return;
+    }
+    // What was captured meanwhile finds no recording any more.
+    input = std::move(input_);
+    input->Stop();
     encoder_.reset();
     rec_file_.reset();
-    view_.ShowError("Cannot start recording. " + s.message());
-    return;
+    s = Status::Error("Cannot replace file \"" + path + "\". " + s.message());
+  } else {
+    s = Status::Error("Cannot start recording. " + s.message());
   }
-  WaveInStart();
+  input->Close();
+  file.reset();
+  files_.Remove(temp);
+  RecordingNotStarted(s.message());
+}
+
+void SndservForm::RecordingNotStarted(const std::string& text) {
+  view_.ShowError(text);
+  Notify(kRecordingStopped);
 }
 
 void SndservForm::WaveInStart() {
@@ -231,7 +263,7 @@ void SndservForm::CloseRecording() {
 }
 
 void SndservForm::DdePlaybackPokeData() {
-  if (playing_ || recording_) return;
+  if (playing_ || recording_ || closing_) return;
   const PlaybackRequest request = ParsePlayback(texts_[kItemPlayback]);
   offset_ms_ = request.offset_ms;
   if (!files_.Exists(request.file)) {
@@ -248,14 +280,11 @@ void SndservForm::DdePlaybackPokeData() {
     Notify(kPlaybackFailed);
     return;
   }
-  WaveFormat out_format = info.format;
+  WaveFormat out_format;
   std::unique_ptr<Converter> decoder;
-  if (!info.format.is_pcm()) {
-    if (!devices_.SuggestPcm(info.format, &out_format) ||
-        !(decoder = OpenConversion(devices_, info.format, out_format))) {
-      Notify(kPlaybackFailed);
-      return;
-    }
+  if (!OpenPlayback(devices_, info.format, &decoder, &out_format)) {
+    Notify(kPlaybackFailed);
+    return;
   }
   std::unique_ptr<WaveOutput> output = devices_.NewOutput();
   if (!output->Open(out_format, kOutputBuffers, kOutputBufferBytes, this).ok()) {
@@ -269,9 +298,10 @@ void SndservForm::DdePlaybackPokeData() {
   out_format_ = out_format;
   play_pos_ = std::min(info.format.MsToBytes(static_cast<uint64_t>(offset_ms_)), info.data_size);
   play_flushed_ = false;
+  play_error_.clear();
   decoded_.clear();
   play_ring_.Clear();
-  if (!FeedOutput() || !output_->Start().ok()) {
+  if (!FeedOutput().ok() || !play_error_.empty() || !output_->Start().ok()) {
     ClosePlayback();
     Notify(kPlaybackFailed);
     return;
@@ -298,6 +328,7 @@ Status SndservForm::FillPlayRing() {
       decoded_.erase(0, n);
       continue;
     }
+    if (!play_error_.empty()) break;
     if (play_pos_ >= play_info_.data_size) {
       if (decoder_ && !play_flushed_) {
         play_flushed_ = true;
@@ -326,26 +357,33 @@ Status SndservForm::FillPlayRing() {
   return Status::Ok();
 }
 
-bool SndservForm::FeedOutput() {
+Status SndservForm::FeedOutput() {
   uint8_t buf[kOutputBufferBytes];
   size_t want = sizeof buf - sizeof buf % out_format_.block_align;
   if (want == 0) want = sizeof buf;
   while (output_->Queued() < kOutputBuffers) {
-    if (!FillPlayRing().ok()) return false;
+    // After a failure to read or decode more, what was decoded before still goes out.
+    Status s = FillPlayRing();
+    if (!s.ok()) play_error_ = s.message();
     const size_t n = play_ring_.Read(buf, want);
     if (n == 0) break;
-    if (!output_->Write(buf, n).ok()) return false;
+    s = output_->Write(buf, n);
+    if (!s.ok()) return s;
   }
-  return true;
+  return Status::Ok();
 }
 
 void SndservForm::BufferDone() {
   if (!playing_ || in_stop_) return;
-  if (!FeedOutput()) {
-    StopProcedure();
-    return;
+  // After a failure, what was decoded still plays; the end comes as at the end of the file,
+  // and then the failure is shown.
+  Status s = FeedOutput();
+  if (!s.ok() && play_error_.empty()) play_error_ = s.message();
+  if (output_->Queued() == 0) {
+    const std::string error = play_error_;
+    WaveOutStop();
+    if (!error.empty()) view_.ShowError("Playback stopped. " + error);
   }
-  if (output_->Queued() == 0) WaveOutStop();
 }
 
 void SndservForm::ClosePlayback() {
@@ -388,14 +426,27 @@ int32_t SndservForm::Position() {
 void SndservForm::DdePositionPokeData() { Notify(kPosition, Position()); }
 
 void SndservForm::DdeFormatPokeData() {
+  // The chooser waits for the user; a second poke meanwhile shows the one that is open.
+  if (choosing_) {
+    view_.FocusChooser();
+    return;
+  }
+  choosing_ = true;
   view_.ShowNormal();
   WaveFormat chosen = format_;
   if (view_.ChooseFormat(kFormatTitle, &chosen)) format_ = chosen;
   view_.MinimizeAndHide();
+  choosing_ = false;
 }
 
-void SndservForm::DdeClosePokeData() { view_.Close(); }
+void SndservForm::DdeClosePokeData() {
+  closing_ = true;
+  view_.Close();
+}
 
-void SndservForm::FormClose() { StopProcedure(); }
+void SndservForm::FormClose() {
+  closing_ = true;
+  StopProcedure();
+}
 
 }  // namespace sndserv

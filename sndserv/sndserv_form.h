@@ -53,6 +53,8 @@ struct DdeItem {
 extern const DdeItem kItems[7];
 
 /// The playback poke's text split into the file name and the start offset in milliseconds.
+/// Behind "?" a number, or the digits it starts with (a number beyond any file's length
+/// included), is the offset; a text that starts with no digit, or a negative number, is 0.
 struct PlaybackRequest {
   std::string file;
   int64_t offset_ms = 0;
@@ -102,11 +104,13 @@ class SndservForm : private InputListener, private OutputListener {
   void WaveOutStart();
   void WaveOutStop();
   void CloseRecording();
+  // A record poke that could not start: shown, and the client told that nothing records.
+  void RecordingNotStarted(const std::string& text);
   void ClosePlayback();
   // Moves captured sound through the converter into the file; `end` takes all that is left.
   Status DrainRecording(bool end);
-  // Fills the free output buffers from the file; false after a failure.
-  bool FeedOutput();
+  // Fills the free output buffers from the file.
+  Status FeedOutput();
   Status FillPlayRing();
 
   // InputListener
@@ -123,6 +127,8 @@ class SndservForm : private InputListener, private OutputListener {
   uint32_t client_ = kNoClient;
   bool playing_ = false;
   bool recording_ = false;
+  bool closing_ = false;   // DdeClose came: no recording or playback starts any more
+  bool choosing_ = false;  // the format chooser is open
   int64_t offset_ms_ = 0;
   WaveFormat format_;  // the recording format
 
@@ -142,6 +148,7 @@ class SndservForm : private InputListener, private OutputListener {
   WaveFormat out_format_;
   uint64_t play_pos_ = 0;  // next byte of the file's data to read
   bool play_flushed_ = false;
+  std::string play_error_;  // why no more sound could be read: the rest still plays
   std::string decoded_;     // decoded sound that did not fit into the ring yet
   RingBuffer play_ring_{kPlayRingBuffers, kPlayRingBufferBytes};
   bool in_stop_ = false;

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <malloc.h>
 
+#include <functional>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated and not freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "common/bytes.h"
 #include "sndserv/fakes.h"
+#include "sndserv/tools/wave_craft.h"
 
 namespace sndserv {
 namespace {
@@ -107,6 +115,13 @@ TEST(ParsePlayback, FileAndOffset) {
       {"?5", "", 5},
       {"a.wav?" + digits199 + "12", "a.wav", 1},  // only 200 characters are read
       {"a.wav?" + digits199 + "1", "a.wav", 1},
+      // Digits followed by other text, and numbers too large for 32 bits, still say where.
+      {"a.wav?2500abc", "a.wav", 2500},
+      {"a.wav? +12 s", "a.wav", 12},
+      {"a.wav?99999999999", "a.wav", 99999999999},
+      {"a.wav?" + std::string(60, '9'), "a.wav", int64_t{1} << 40},
+      {"a.wav?$10", "a.wav", 16},
+      {"a.wav?-99999999999", "a.wav", 0},
   };
   for (const auto& c : cases) {
     PlaybackRequest r = ParsePlayback(c.text);
@@ -146,8 +161,7 @@ TEST_F(ServerTest, RecordsGsmThroughTheRateConverter) {
 
 TEST_F(ServerTest, FallsBackToPcmWhenGsmCannotBeMade) {
   Connect();
-  dev.conversions.pop_back();
-  dev.conversions.pop_back();
+  dev.conversions.clear();
   form.Poke("DdeRecord", "memo.wav");
   EXPECT_EQ(view.TakeCodes(), Codes{kRecordingStarted});
   EXPECT_EQ(form.recording_format(), FallbackRecordingFormat());
@@ -155,42 +169,53 @@ TEST_F(ServerTest, FallsBackToPcmWhenGsmCannotBeMade) {
   form.Poke("DdeStop", "");
   WaveInfo info = ReadBack("memo.wav");
   EXPECT_EQ(info.format, FallbackRecordingFormat());
-  EXPECT_EQ(info.data_size, 4096u);
-  // Every second sample of what was captured.
-  std::string data = files.Contents("memo.wav").substr(info.data_offset);
-  EXPECT_EQ(data.substr(0, 2), dev.captured.substr(2, 2));
-  EXPECT_EQ(data.substr(2, 2), dev.captured.substr(6, 2));
+  EXPECT_EQ(info.data_size, 4096u);  // 4096 samples at 44100 Hz are 2048 at 22050 Hz
+  EXPECT_TRUE(view.errors.empty());
 }
 
-TEST_F(ServerTest, NoConversionAtAllSends15AndKeepsTheOldFile) {
+// A record poke that cannot start shows why, tells the client that nothing records (code 2),
+// and leaves the old file as it was, with no file of its own left behind.
+TEST_F(ServerTest, RecordingThatCannotStartKeepsTheOldFile) {
   Connect();
-  dev.conversions.clear();
-  files.files["memo.wav"] = std::make_shared<std::string>("old");
-  form.Poke("DdeRecord", "memo.wav");
-  EXPECT_EQ(view.TakeCodes(), Codes{kCannotConvert});
-  EXPECT_FALSE(form.recording());
-  EXPECT_FALSE(dev.in->open);
-  EXPECT_EQ(files.Contents("memo.wav"), "old");
-}
-
-TEST_F(ServerTest, RecordingThatCannotStartIsShownAndLeavesTheOldFile) {
-  Connect();
-  files.files["memo.wav"] = std::make_shared<std::string>("old");
-  dev.in->open_fails = true;
-  form.Poke("DdeRecord", "memo.wav");
-  EXPECT_TRUE(view.sent.empty());
-  ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_NE(view.errors[0].find("No sound input device."), std::string::npos);
-  EXPECT_EQ(files.Contents("memo.wav"), "old");
-
-  dev.in->open_fails = false;
-  files.read_only.push_back("memo.wav");
-  form.Poke("DdeRecord", "memo.wav");
-  ASSERT_EQ(view.errors.size(), 2u);
-  EXPECT_NE(view.errors[1].find("memo.wav"), std::string::npos);
-  EXPECT_FALSE(dev.in->open);
-  EXPECT_FALSE(form.recording());
-  EXPECT_TRUE(view.sent.empty());
+  const struct {
+    const char* path;
+    std::function<void()> setup;
+    const char* shown;
+  } cases[] = {
+      {"memo.wav", [&] { dev.in->open_fails = true; }, "No sound input device."},
+      {"NUL", [&] { files.devices.push_back("NUL"); }, "Cannot create file \"NUL\". It is the name of a device."},
+      {"memo.wav", [&] { files.disk_limit = 20; }, "Cannot create file \"memo.wav\". There is not enough space"},
+      {"memo.wav", [&] { dev.in->start_fails = true; }, "Cannot start recording."},
+      {"memo.wav", [&] { files.replace_fails = true; }, "Cannot replace file \"memo.wav\". Access is denied."},
+      {"memo.wav", [&] { files.read_only.push_back("memo.wav"); }, "Cannot replace file"},
+  };
+  for (const auto& c : cases) {
+    files.files.clear();
+    files.files[c.path] = std::make_shared<std::string>("old");
+    dev.in->open_fails = dev.in->start_fails = files.replace_fails = false;
+    files.disk_limit = SIZE_MAX;
+    files.read_only.clear();
+    view.errors.clear();
+    c.setup();
+    form.Poke("DdeRecord", c.path);
+    EXPECT_EQ(view.TakeCodes(), Codes{kRecordingStopped}) << c.shown;
+    ASSERT_EQ(view.errors.size(), 1u) << c.shown;
+    EXPECT_NE(view.errors[0].find(c.shown), std::string::npos) << view.errors[0];
+    EXPECT_FALSE(form.recording()) << c.shown;
+    EXPECT_FALSE(dev.in->open) << c.shown;
+    EXPECT_EQ(files.files.size(), 1u) << c.shown;
+    EXPECT_EQ(files.Contents(c.path), "old") << c.shown;
+  }
+  // Once it starts, the recording has taken the old file's place.
+  files.devices.clear();
+  files.read_only.clear();
+  files.replace_fails = false;
+  dev.in->start_fails = false;
+  form.Poke("DdeRecord", "NUL");
+  EXPECT_EQ(view.TakeCodes(), Codes{kRecordingStarted});
+  form.Poke("DdeStop", "");
+  EXPECT_EQ(files.files.size(), 2u);  // the last case's old file, and this recording
+  EXPECT_EQ(ReadBack("NUL").format, DefaultRecordingFormat());
 }
 
 TEST_F(ServerTest, EveryEndOfARecordingLeavesAValidFile) {
@@ -200,9 +225,9 @@ TEST_F(ServerTest, EveryEndOfARecordingLeavesAValidFile) {
     std::function<void()> end;
     bool shown;
   } endings[] = {
-      {"DdeClose", [&] { form.Poke("DdeClose", ""); form.FormClose(); }, false},
       {"device failure", [&] { dev.in->listener->InputFailed("device removed"); }, false},
       {"disk full", [&] { files.disk_limit = 200; dev.Capture(8192 * 4); }, true},
+      {"DdeClose", [&] { form.Poke("DdeClose", ""); form.FormClose(); }, false},
   };
   for (const Ending& e : endings) {
     files.disk_limit = SIZE_MAX;
@@ -276,10 +301,12 @@ TEST_F(ServerTest, StartOffset) {
   form.Poke("DdePlayback", "v.wav?3000");
   EXPECT_EQ(view.TakeCodes(), (Codes{kPlaybackStarted, kPlaybackStopped}));
   dev.out->format = WaveFormat();
-  form.Poke("DdePlayback", "v.wav?3001");
-  EXPECT_EQ(view.TakeCodes(), Codes{kPlaybackFailed});
-  EXPECT_EQ(dev.out->format, WaveFormat());
-  EXPECT_FALSE(form.playing());
+  for (const char* past : {"v.wav?3001", "v.wav?3001abc", "v.wav?99999999999"}) {
+    form.Poke("DdePlayback", past);
+    EXPECT_EQ(view.TakeCodes(), Codes{kPlaybackFailed}) << past;
+    EXPECT_EQ(dev.out->format, WaveFormat()) << past;
+    EXPECT_FALSE(form.playing()) << past;
+  }
 }
 
 TEST_F(ServerTest, PlaybackRefusals) {
@@ -289,15 +316,12 @@ TEST_F(ServerTest, PlaybackRefusals) {
   damaged.resize(damaged.size() - 10);
   files.files["cut.wav"] = std::make_shared<std::string>(damaged);
   files.files["text.wav"] = std::make_shared<std::string>("not a sound");
-  WaveFormat adpcm = DefaultRecordingFormat();
-  adpcm.tag = kFormatImaAdpcm;
-  {
-    std::unique_ptr<SoundFile> file;
-    ASSERT_TRUE(files.Create("adpcm.wav", &file).ok());
-    WaveWriter w;
-    ASSERT_TRUE(w.Begin(file.get(), adpcm).ok());
-    ASSERT_TRUE(w.Append(std::string(650, 'x').data(), 650).ok());
+  for (const char* kind : {"msadpcm-spb0", "msadpcm-block1", "ima-spb", "ext-unknown"}) {
+    files.files[kind] = std::make_shared<std::string>(CraftedFile(kind));
   }
+  WaveFormat mulaw = PcmFormat(8000, 1, 8);
+  mulaw.tag = kFormatMulaw;
+  files.files["mulaw.wav"] = std::make_shared<std::string>(WaveBytes(mulaw, std::string(800, 'x')));
   const struct {
     const char* text;
     std::function<void()> setup;
@@ -307,7 +331,11 @@ TEST_F(ServerTest, PlaybackRefusals) {
       {"missing.wav?100", nullptr, kFileMissing},
       {"cut.wav", nullptr, kPlaybackFailed},
       {"text.wav", nullptr, kPlaybackFailed},
-      {"adpcm.wav", nullptr, kPlaybackFailed},  // no decoder for it here
+      {"msadpcm-spb0", nullptr, kPlaybackFailed},  // fields that a codec cannot take
+      {"msadpcm-block1", nullptr, kPlaybackFailed},
+      {"ima-spb", nullptr, kPlaybackFailed},
+      {"ext-unknown", nullptr, kPlaybackFailed},
+      {"mulaw.wav", nullptr, kPlaybackFailed},  // no decoder for it here
       {"v.wav", [&] { dev.out->open_fails = true; }, kOutputDeviceFailed},
       {"v.wav", [&] { dev.out->start_fails = true; }, kPlaybackFailed},
   };
@@ -342,6 +370,107 @@ TEST_F(ServerTest, PlaysGsmThroughTheDecoder) {
   EXPECT_EQ(dev.out->played.substr(0, 65), blocks.substr(3 * 65, 65));
 }
 
+// Files that need a decoder or a conversion play whole, 1 at the start and 0 after their last
+// sound; blocks that no codec can decode play as silence.
+TEST_F(ServerTest, PlaysEveryDecodableFormatToItsEnd) {
+  Connect();
+  const struct {
+    const char* what;
+    std::string bytes;
+    WaveFormat out;
+    size_t played;  // bytes
+  } cases[] = {
+      {"MS ADPCM", WaveBytes(MsAdpcmFormat(44100, 2, 1024), AdpcmBlocks(MsAdpcmFormat(44100, 2, 1024), 200)),
+       PcmFormat(44100, 2), 200u * 1012 * 4},
+      {"IMA ADPCM", WaveBytes(ImaAdpcmFormat(22050, 1, 512), AdpcmBlocks(ImaAdpcmFormat(22050, 1, 512), 30)),
+       PcmFormat(22050, 1), 30u * 1017 * 2},
+      {"MS ADPCM with damaged blocks", CraftedFile("msadpcm-predictor"), PcmFormat(22050, 1), 12u * 1012 * 2},
+      {"IMA ADPCM with damaged blocks", CraftedFile("ima-step"), PcmFormat(22050, 1), 12u * 1017 * 2},
+      {"24-bit extensible", CraftedFile("ext-24"), PcmFormat(44100, 2), 22050u * 4},
+      {"float extensible", CraftedFile("ext-float"), PcmFormat(48000, 1), 24000u * 2},
+      {"float", CraftedFile("float"), PcmFormat(22050, 1), 11025u * 2},
+  };
+  for (const auto& c : cases) {
+    files.files["f.wav"] = std::make_shared<std::string>(c.bytes);
+    form.Poke("DdePlayback", "f.wav");
+    EXPECT_EQ(view.TakeCodes(), Codes{kPlaybackStarted}) << c.what;
+    EXPECT_EQ(dev.out->format, c.out) << c.what;
+    dev.Play(1);
+    EXPECT_TRUE(form.playing()) << c.what;
+    dev.Play();
+    EXPECT_EQ(view.TakeCodes(), Codes{kPlaybackStopped}) << c.what;
+    EXPECT_EQ(dev.out->played.size(), c.played) << c.what;
+    EXPECT_TRUE(view.errors.empty()) << c.what;
+  }
+  // The float tone, rounded to 16 bits: 40 % of full scale.
+  talvo::ByteView v(dev.out->played.data(), dev.out->played.size());
+  int16_t peak = 0;
+  for (size_t i = 0; i < 2205; ++i) peak = std::max(peak, v.I16(2 * i));
+  EXPECT_NEAR(peak, 0.4 * 32767, 20);
+}
+
+TEST_F(ServerTest, AFailureInTheMiddleOfPlaybackLetsTheQueuedSoundPlayFirst) {
+  Connect();
+  const WaveFormat f = MsAdpcmFormat(44100, 2, 1024);
+  files.files["long.wav"] = std::make_shared<std::string>(WaveBytes(f, AdpcmBlocks(f, 400)));
+  form.Poke("DdePlayback", "long.wav");
+  EXPECT_EQ(view.TakeCodes(), Codes{kPlaybackStarted});
+  dev.decode_fails = true;
+  dev.Play(10);
+  EXPECT_TRUE(form.playing());
+  EXPECT_TRUE(view.sent.empty());
+  dev.Play();
+  EXPECT_EQ(view.TakeCodes(), Codes{kPlaybackStopped});
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0], "Playback stopped. conversion failed");
+  // Everything decoded before the failure was played: the output buffers and the ring that
+  // feeds them were full.
+  EXPECT_GE(dev.out->played.size(), static_cast<size_t>(kOutputBuffers * 4096 + kPlayRingBuffers * 4096));
+}
+
+TEST_F(ServerTest, AfterDdeCloseNothingStarts) {
+  Connect();
+  MakePcm("v.wav", PcmFormat(11025), 500);
+  form.Poke("DdeClose", "");
+  EXPECT_EQ(view.calls, std::vector<std::string>{"close"});
+  // Pokes that the host sent before the window closed still arrive.
+  form.Poke("DdeRecord", "late.wav");
+  form.Poke("DdePlayback", "v.wav");
+  EXPECT_TRUE(view.sent.empty());
+  EXPECT_FALSE(files.Exists("late.wav"));
+  EXPECT_FALSE(dev.in->open || dev.out->open);
+  form.Poke("DdePosition", "");
+  EXPECT_EQ(view.TakeCodes(), Codes{kPosition});
+}
+
+// Bytes that the program holds on its heap now.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A recording leaves nothing behind that the next one adds to: 200 recordings in the default
+// format hold no more memory than the first few.
+TEST_F(ServerTest, ManyRecordingsHoldNoMoreMemoryThanOne) {
+  Connect();
+  size_t after_warm_up = 0;
+  for (int i = 1; i <= 200; ++i) {
+    form.Poke("DdeRecord", "memo.wav");
+    dev.Capture(8192);
+    dev.Capture(1000, true);
+    form.Poke("DdeStop", "");
+    ASSERT_EQ(view.TakeCodes(), (Codes{kRecordingStarted, kRecordingStopped})) << i;
+    dev.captured.clear();
+    if (i == 5) after_warm_up = HeapInUse();
+  }
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_EQ(files.files.size(), 1u);
+  EXPECT_LT(HeapInUse(), after_warm_up + 64 * 1024);
+}
+
 TEST_F(ServerTest, BusyServerIgnoresRecordAndPlaybackPokes) {
   Connect();
   MakePcm("v.wav", PcmFormat(11025), 2000);
@@ -370,8 +499,11 @@ TEST_F(ServerTest, BusyServerIgnoresRecordAndPlaybackPokes) {
 
 TEST_F(ServerTest, FormatChooser) {
   Connect();
+  // A second DdeFormat while the chooser is open brings it to the front.
+  view.while_choosing = [&] { form.Poke("DdeFormat", ""); };
   form.Poke("DdeFormat", "");
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"normal", "choose:Select audio format", "hide"}));
+  view.while_choosing = nullptr;
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"normal", "choose:Select audio format", "focus", "hide"}));
   EXPECT_EQ(view.offered, DefaultRecordingFormat());
   EXPECT_EQ(form.recording_format(), DefaultRecordingFormat());  // cancelled
 

@@ -3,13 +3,11 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "sndserv/codec_check.h"
 
 namespace sndserv {
 
 namespace {
-
-constexpr uint32_t kMaxChannels = 16;
-constexpr uint32_t kMaxRate = 1000000;
 
 Status Exact(SoundFile& file, uint64_t offset, void* buf, size_t n) {
   size_t got = 0;
@@ -21,24 +19,32 @@ Status Exact(SoundFile& file, uint64_t offset, void* buf, size_t n) {
 
 bool Tag(const unsigned char* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-Status CheckFormat(const WaveFormat& f) {
-  if (f.tag == 0) return Status::Error("unknown sound format");
-  if (f.channels == 0 || f.channels > kMaxChannels) return Status::Error("bad channel count");
-  if (f.samples_per_sec == 0 || f.samples_per_sec > kMaxRate) return Status::Error("bad sample rate");
-  if (f.block_align == 0) return Status::Error("bad block alignment");
-  if (f.is_pcm()) {
-    if (f.bits_per_sample != 8 && f.bits_per_sample != 16 && f.bits_per_sample != 24 && f.bits_per_sample != 32) {
-      return Status::Error("unsupported PCM sample size");
+// Small reads of a file through a window of it: a file may hold any number of chunks before
+// its sound, and one system call per chunk header made a file of a million empty chunks take
+// minutes.
+class WindowedReader {
+ public:
+  explicit WindowedReader(SoundFile& file) : file_(file) {}
+  Status Read(uint64_t offset, void* buf, size_t n) {
+    if (offset < start_ || offset + n > start_ + window_.size()) {
+      window_.resize(kWindow);
+      size_t got = 0;
+      Status s = file_.ReadAt(offset, window_.data(), window_.size(), &got);
+      if (!s.ok()) return s;
+      window_.resize(got);
+      start_ = offset;
+      if (n > got) return Status::Error("the file is truncated");
     }
-    if (f.block_align != f.channels * f.bits_per_sample / 8) return Status::Error("bad PCM block alignment");
-  } else {
-    if (f.avg_bytes_per_sec == 0) return Status::Error("bad byte rate");
-    if (f.tag == kFormatGsm610 && (f.block_align != 65 || f.SamplesPerBlock() != 320)) {
-      return Status::Error("bad GSM 6.10 block layout");
-    }
+    std::memcpy(buf, window_.data() + (offset - start_), n);
+    return Status::Ok();
   }
-  return Status::Ok();
-}
+
+ private:
+  static constexpr size_t kWindow = 64 * 1024;
+  SoundFile& file_;
+  std::string window_;
+  uint64_t start_ = 0;
+};
 
 }  // namespace
 
@@ -57,9 +63,10 @@ Status ReadWaveHeader(SoundFile& file, WaveInfo* info) {
 
   bool have_fmt = false, have_data = false;
   uint64_t pos = 12;
+  WindowedReader chunks(file);
   while (pos + 8 <= riff_end && !(have_fmt && have_data)) {
     unsigned char ch[8];
-    s = Exact(file, pos, ch, sizeof ch);
+    s = chunks.Read(pos, ch, sizeof ch);
     if (!s.ok()) return s;
     const uint64_t size = talvo::ByteView(ch, 8).U32(4);
     const uint64_t body = pos + 8;
@@ -80,18 +87,18 @@ Status ReadWaveHeader(SoundFile& file, WaveInfo* info) {
       f.avg_bytes_per_sec = fv.U32(8);
       f.block_align = fv.U16(12);
       f.bits_per_sample = fv.U16(14);
-      if (fmt.size() >= 18 && f.tag != kFormatPcm) {
+      if (fmt.size() >= 18 && !f.is_pcm()) {
         const size_t extra = fv.U16(16);
         if (extra > fmt.size() - 18) return Status::Error("format chunk too small for its extra bytes");
         f.extra = fmt.substr(18, extra);
       }
-      s = CheckFormat(f);
+      s = CheckFormatFields(f);
       if (!s.ok()) return s;
-      if (f.is_pcm()) f.avg_bytes_per_sec = f.samples_per_sec * f.block_align;
+      if (f.is_linear()) f.avg_bytes_per_sec = f.samples_per_sec * f.block_align;
       have_fmt = true;
     } else if (Tag(ch, "fact") && !info->has_fact && size >= 4) {
       unsigned char n[4];
-      s = Exact(file, body, n, sizeof n);
+      s = chunks.Read(body, n, sizeof n);
       if (!s.ok()) return s;
       info->has_fact = true;
       info->fact_samples = talvo::ByteView(n, 4).U32(0);

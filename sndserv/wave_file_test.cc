@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "common/bytes.h"
+#include "sndserv/codec_check.h"
 #include "sndserv/fakes.h"
+#include "sndserv/tools/wave_craft.h"
 
 namespace sndserv {
 namespace {
@@ -173,6 +178,80 @@ TEST(WaveReader, RefusesCompressedFormatsWithBadFields) {
   std::string file = Write(gsm, {std::string(65, 'x')});
   WaveInfo info;
   EXPECT_FALSE(Read(Patch16(file, 36, 4), &info).ok());
+}
+
+// Files as current recorders write them are read; files crafted against a codec are refused
+// before a codec sees them.
+TEST(WaveReader, CraftedFiles) {
+  const struct {
+    const char* kind;
+    bool accepted;
+    uint64_t ms;  // length of the accepted ones
+  } cases[] = {
+      {"msadpcm-spb0", false, 0},        {"msadpcm-block1", false, 0},   {"msadpcm-spb-large", false, 0},
+      {"msadpcm-coefficients", false, 0}, {"ima-spb", false, 0},          {"ima-stereo-3ch", false, 0},
+      {"ext-unknown", false, 0},         {"msadpcm-predictor", true, 550}, {"ima-step", true, 553},
+      {"chunks", true, 500},             {"ext-24", true, 500},          {"ext-float", true, 500},
+      {"float", true, 500},
+  };
+  ASSERT_EQ(std::size(cases), kCraftedKinds.size());
+  for (const auto& c : cases) {
+    WaveInfo info;
+    const Status s = Read(CraftedFile(c.kind), &info);
+    EXPECT_EQ(s.ok(), c.accepted) << c.kind << ": " << s.message();
+    if (s.ok()) {
+      EXPECT_EQ(info.DurationMs(), c.ms) << c.kind;
+    }
+  }
+}
+
+// Every block of every layout that the reader accepts decodes inside its block.
+TEST(WaveReader, AcceptedAdpcmLayoutsDecodeWithinTheirBlocks) {
+  for (uint16_t channels : {1, 2}) {
+    for (uint16_t block : {256, 512, 1024, 2048}) {
+      for (const WaveFormat& f : {MsAdpcmFormat(22050, channels, block), ImaAdpcmFormat(22050, channels, block)}) {
+        SCOPED_TRACE(Describe(f) + " block " + std::to_string(block));
+        WaveInfo info;
+        ASSERT_TRUE(Read(WaveBytes(f, AdpcmBlocks(f, 3)), &info).ok());
+        const std::string data = AdpcmBlocks(f, 3);
+        for (size_t b = 0; b < 3; ++b) {
+          std::vector<uint8_t> exact(data.begin() + static_cast<std::ptrdiff_t>(b * block),
+                                     data.begin() + static_cast<std::ptrdiff_t>((b + 1) * block));
+          std::vector<int16_t> samples;
+          ASSERT_TRUE(DecodeAdpcmBlock(info.format, exact.data(), &samples));
+          EXPECT_EQ(samples.size(), info.format.SamplesPerBlock() * channels);
+        }
+      }
+    }
+  }
+}
+
+// A file that counts the reader's calls.
+class CountingFile : public SoundFile {
+ public:
+  explicit CountingFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() override { return bytes_.size(); }
+  Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    ++reads;
+    *got = offset < bytes_.size() ? std::min<size_t>(n, bytes_.size() - offset) : 0;
+    if (*got) std::memcpy(buf, bytes_.data() + offset, *got);
+    return Status::Ok();
+  }
+  Status WriteAt(uint64_t, const void*, size_t) override { return Status::Error("read only"); }
+  int reads = 0;
+
+ private:
+  std::string bytes_;
+};
+
+TEST(WaveReader, ReadsChunkHeadersInLargePieces) {
+  // A million empty chunks before the sound: 8 MB of chunk headers in a few hundred reads, not
+  // a read per chunk.
+  CountingFile file(CraftedFile("chunks"));
+  WaveInfo info;
+  ASSERT_TRUE(ReadWaveHeader(file, &info).ok());
+  EXPECT_EQ(info.DurationMs(), 500u);
+  EXPECT_LT(file.reads, 200);
 }
 
 TEST(WaveFormat, TimesAndOffsets) {

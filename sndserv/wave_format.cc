@@ -1,11 +1,43 @@
 #include "sndserv/wave_format.h"
 
+#include <cstring>
+
 #include "common/bytes.h"
 
 namespace sndserv {
 
+namespace {
+// The GUID of WAVE_FORMAT_EXTENSIBLE's sub-format after its first two bytes (the format tag):
+// {0000xxxx-0000-0010-8000-00aa00389b71}.
+constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr size_t kExtensibleExtra = 22;  // valid bits, channel mask, sub-format GUID
+}  // namespace
+
+SampleCoding WaveFormat::Coding() const {
+  uint16_t t = tag;
+  if (tag == kFormatExtensible) {
+    if (extra.size() < kExtensibleExtra || std::memcmp(extra.data() + 8, kGuidTail, sizeof kGuidTail) != 0) {
+      return SampleCoding::kCoded;
+    }
+    t = talvo::ByteView(extra.data(), extra.size()).U16(6);
+  }
+  if (t == kFormatPcm) return SampleCoding::kInteger;
+  if (t == kFormatIeeeFloat) return SampleCoding::kFloat;
+  return SampleCoding::kCoded;
+}
+
+std::string ExtensibleExtra(uint16_t sub, uint16_t valid_bits, uint32_t channel_mask) {
+  std::string x;
+  talvo::PutU16(&x, valid_bits);
+  talvo::PutU32(&x, channel_mask);
+  talvo::PutU16(&x, sub);
+  x.append(reinterpret_cast<const char*>(kGuidTail), sizeof kGuidTail);
+  return x;
+}
+
 uint32_t WaveFormat::SamplesPerBlock() const {
-  if (is_pcm()) return 1;
+  if (is_linear()) return 1;
   if ((tag == kFormatGsm610 || tag == kFormatImaAdpcm || tag == kFormatMsAdpcm) && extra.size() >= 2) {
     return talvo::ByteView(extra.data(), extra.size()).U16(0);
   }
@@ -94,6 +126,15 @@ std::string Describe(const WaveFormat& f) {
     case kFormatGsm610: name = "GSM 6.10"; break;
     case kFormatImaAdpcm: name = "IMA ADPCM"; break;
     case kFormatMsAdpcm: name = "MS ADPCM"; break;
+    case kFormatIeeeFloat: name = "float " + std::to_string(f.bits_per_sample) + " bit"; break;
+    case kFormatAlaw: name = "A-law"; break;
+    case kFormatMulaw: name = "u-law"; break;
+    case kFormatExtensible:
+      name = (f.Coding() == SampleCoding::kFloat     ? "float "
+              : f.Coding() == SampleCoding::kInteger ? "PCM "
+                                                     : "extensible ") +
+             std::to_string(f.bits_per_sample) + " bit";
+      break;
     default: name = "format " + std::to_string(f.tag); break;
   }
   name += " " + std::to_string(f.samples_per_sec) + " Hz";

@@ -10,9 +10,17 @@ namespace sndserv {
 enum : uint16_t {
   kFormatPcm = 1,
   kFormatMsAdpcm = 2,
+  kFormatIeeeFloat = 3,
+  kFormatAlaw = 6,
+  kFormatMulaw = 7,
   kFormatImaAdpcm = 0x11,
   kFormatGsm610 = 49,
+  kFormatExtensible = 0xFFFE,
 };
+
+/// How the samples of a format are stored: as integers or floating-point numbers that a
+/// program can read directly, or coded (compressed) so that only a codec reads them.
+enum class SampleCoding { kInteger, kFloat, kCoded };
 
 struct WaveFormat {
   uint16_t tag = kFormatPcm;
@@ -24,8 +32,12 @@ struct WaveFormat {
   std::string extra;  // the bytes after cbSize (cbSize is extra.size())
 
   bool is_pcm() const { return tag == kFormatPcm; }
-  /// Samples that one block holds: 1 for PCM, the count stored in the extra bytes for the
-  /// block codecs that keep it there (GSM 6.10, the ADPCMs), else 0 (not known).
+  /// Integer PCM, floating point, or one of them described by WAVE_FORMAT_EXTENSIBLE (whose
+  /// sub-format is the first two bytes of the GUID in the extra bytes).
+  SampleCoding Coding() const;
+  bool is_linear() const { return Coding() != SampleCoding::kCoded; }
+  /// Samples that one block holds: 1 for linear formats, the count stored in the extra bytes
+  /// for the block codecs that keep it there (GSM 6.10, the ADPCMs), else 0 (not known).
   uint32_t SamplesPerBlock() const;
   /// Bytes of a WAVEFORMATEX for this format: 18 + cbSize (PCM files keep 16 of them).
   std::string Serialize() const;
@@ -39,6 +51,10 @@ struct WaveFormat {
   friend bool operator==(const WaveFormat& a, const WaveFormat& b);
   friend bool operator!=(const WaveFormat& a, const WaveFormat& b) { return !(a == b); }
 };
+
+/// The extra bytes of WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask and the GUID of the
+/// sub-format `sub` (a format tag such as kFormatPcm or kFormatIeeeFloat).
+std::string ExtensibleExtra(uint16_t sub, uint16_t valid_bits, uint32_t channel_mask);
 
 /// 16-bit PCM at the given rate and channel count.
 WaveFormat PcmFormat(uint32_t rate, uint16_t channels = 1, uint16_t bits = 16);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bounded libFuzzer runs of what reaches sndserv from outside: the WAVE reader, seeded with
-# files of its own writer and the recording of the sample demonstration when there is one; and
+# Bounded libFuzzer runs of what reaches sndserv from outside: the WAVE reader and the decoders
+# behind it, seeded with files of its own writer, the crafted files of the tests, files of sox
+# and the recording of the sample demonstration when there is one; and
 # the DDE items (pokes of any text in any order, sound captured and played between them),
 # seeded with the demonstration's session. Fails on a crash or a sanitizer report.
 set -euo pipefail
@@ -9,13 +10,27 @@ out=build/fuzz/sndserv
 rm -rf "$out/seeds-dde"
 mkdir -p "$out/corpus" "$out/corpus-dde" "$out/seeds-dde"
 flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
-clang++ "${flags[@]}" sndserv/wave_reader_fuzz.cc sndserv/wave_file.cc sndserv/wave_format.cc sndserv/fakes.cc \
-  common/bytes.cc common/text.cc -o "$out/wave_reader_fuzz"
-clang++ "${flags[@]}" sndserv/dde_poke_fuzz.cc sndserv/sndserv_form.cc sndserv/wave_file.cc sndserv/wave_format.cc \
-  sndserv/ring_buffer.cc sndserv/conversion.cc sndserv/fakes.cc common/bytes.cc common/text.cc -o "$out/dde_poke_fuzz"
+core=(sndserv/wave_file.cc sndserv/wave_format.cc sndserv/codec_check.cc sndserv/resampler.cc sndserv/linear_pcm.cc
+      sndserv/block_stream.cc sndserv/conversion.cc sndserv/fakes.cc common/bytes.cc common/text.cc)
+clang++ "${flags[@]}" sndserv/wave_reader_fuzz.cc "${core[@]}" -o "$out/wave_reader_fuzz"
+clang++ "${flags[@]}" sndserv/dde_poke_fuzz.cc sndserv/sndserv_form.cc sndserv/ring_buffer.cc "${core[@]}" \
+  -o "$out/dde_poke_fuzz"
 if [ -x build/native/bin/sndserv-wave ]; then
   build/native/bin/sndserv-wave tone "$out/corpus/tone.wav" --rate 8000 --ms 20 --freq 440
   build/native/bin/sndserv-wave gsm "$out/corpus/gsm.wav" --blocks 3
+  # The crafted files of the tests, cut to the length the fuzzer takes.
+  for kind in $(build/native/bin/sndserv-wave craft list | cut -d' ' -f1); do
+    [ "$kind" = chunks ] && continue
+    build/native/bin/sndserv-wave craft "$kind" "$out/crafted.wav"
+    head -c 4096 "$out/crafted.wav" >"$out/corpus/crafted-$kind.wav"
+  done
+  rm -f "$out/crafted.wav"
+fi
+# The ADPCMs and float as sox writes them.
+if command -v sox >/dev/null; then
+  sox -n -r 8000 -c 1 -e ms-adpcm "$out/corpus/sox-msadpcm.wav" synth 0.1 sine 600
+  sox -n -r 8000 -c 2 -e ima-adpcm "$out/corpus/sox-ima.wav" synth 0.1 sine 600
+  sox -n -r 8000 -c 2 -b 24 "$out/corpus/sox-pcm24.wav" synth 0.05 sine 600
 fi
 if [ -f out/sample/sndserv/recorded.wav ]; then
   head -c 4096 out/sample/sndserv/recorded.wav >"$out/corpus/sample-recorded.wav"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "sndserv/ports.h"
@@ -33,6 +34,7 @@ class PosixFile : public SoundFile {
     }
     return Status::Ok();
   }
+  int fd() const { return fd_; }
   Status WriteAt(uint64_t offset, const void* data, size_t n) override {
     size_t done = 0;
     while (done < n) {
@@ -65,6 +67,25 @@ class PosixFiles : public SoundFiles {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return Errno();
     *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+  Status CreateTemp(const std::string& beside, std::string* temp_path, std::unique_ptr<SoundFile>* file) override {
+    struct stat st;
+    if (stat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Status::Error("It is not a file.");
+    std::string name = beside + ".XXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0) return Errno();
+    *temp_path = name;
+    *file = std::make_unique<PosixFile>(fd);
+    return Status::Ok();
+  }
+  Status Replace(SoundFile& file, const std::string& from, const std::string& to) override {
+    if (rename(from.c_str(), to.c_str()) != 0) return Errno();
+    struct stat ours, there;
+    if (fstat(static_cast<PosixFile&>(file).fd(), &ours) != 0 || stat(to.c_str(), &there) != 0 ||
+        ours.st_dev != there.st_dev || ours.st_ino != there.st_ino) {
+      return Status::Error("The file was not replaced.");
+    }
     return Status::Ok();
   }
 };

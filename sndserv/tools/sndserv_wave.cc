@@ -2,6 +2,7 @@
 //   sndserv-wave tone OUT --rate HZ --ms N --freq HZ   16-bit mono PCM sine tone
 //   sndserv-wave gsm OUT --blocks N                     GSM 6.10 file of N silent blocks
 //   sndserv-wave info FILE                              format, data size and length, or why not
+//   sndserv-wave craft KIND OUT                         a file of the test set (`craft list` names them)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "common/bytes.h"
 #include "sndserv/ports.h"
+#include "sndserv/tools/wave_craft.h"
 #include "sndserv/wave_file.h"
 
 namespace {
@@ -20,7 +22,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: sndserv-wave tone OUT --rate HZ --ms N --freq HZ\n"
                "       sndserv-wave gsm OUT --blocks N\n"
-               "       sndserv-wave info FILE\n");
+               "       sndserv-wave info FILE\n"
+               "       sndserv-wave craft KIND|list [OUT]\n");
   return 2;
 }
 
@@ -54,6 +57,20 @@ std::string SilentGsmBlock() { return std::string(65, '\0'); }
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string cmd = argv[1], path = argv[2];
+  if (cmd == "craft") {
+    if (path == "list") {
+      for (const CraftedKind& k : kCraftedKinds) std::printf("%-22s %s\n", k.name, k.what);
+      return 0;
+    }
+    const std::string bytes = CraftedFile(path);
+    if (bytes.empty() || argc < 4) return Usage();
+    std::FILE* f = std::fopen(argv[3], "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+      std::fprintf(stderr, "sndserv-wave: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   if (cmd == "tone") {
     const long rate = Option(argc, argv, "--rate", 22050), ms = Option(argc, argv, "--ms", 1000);
     const long freq = Option(argc, argv, "--freq", 440);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "sndserv/block_stream.h"
 
 namespace sndserv {
 
@@ -351,68 +352,40 @@ class Win32WaveOutput : public WaveOutput {
   uint64_t played_ = 0;
 };
 
-class AcmConverter : public Converter {
+// One ACM stream; BlockStream decides what it is given.
+class AcmCodec : public StreamCodec {
  public:
-  AcmConverter(HACMSTREAM has, const WaveFormat& from, const WaveFormat& to) : has_(has), from_(from), to_(to) {
-    // The piece of source that makes whole target blocks: a block codec takes its samples per
-    // block at once.
-    unit_ = from.block_align ? from.block_align : 1;
-    if (from.is_pcm() && !to.is_pcm() && to.SamplesPerBlock() > 0) unit_ = to.SamplesPerBlock() * unit_;
-  }
-  ~AcmConverter() override { acmStreamClose(has_, 0); }
+  explicit AcmCodec(HACMSTREAM has) : has_(has) {}
+  ~AcmCodec() override { acmStreamClose(has_, 0); }
 
-  Status Convert(const uint8_t* data, size_t size, bool end, std::string* out) override {
-    if (size) held_.append(reinterpret_cast<const char*>(data), size);
-    const size_t kMaxPiece = 64 * unit_;
-    while (held_.size() >= unit_) {
-      size_t n = held_.size() / unit_ * unit_;
-      if (n > kMaxPiece) n = kMaxPiece;
-      size_t used = 0;
-      Status s = Run(n, ACM_STREAMCONVERTF_BLOCKALIGN, out, &used);
-      if (!s.ok()) return s;
-      if (used == 0) break;
-      held_.erase(0, used);
-    }
-    if (end) {
-      if (!held_.empty() && !to_.is_pcm()) held_.resize((held_.size() + unit_ - 1) / unit_ * unit_, '\0');
-      size_t used = 0;
-      Status s = Run(held_.size(), ACM_STREAMCONVERTF_END, out, &used);
-      held_.clear();
-      if (!s.ok()) return s;
-    }
-    return Status::Ok();
-  }
-
- private:
-  Status Run(size_t n, DWORD flags, std::string* out, size_t* used) {
+  Status Run(const uint8_t* data, size_t n, bool end, std::string* out, size_t* used) override {
     DWORD dst_size = 0;
-    if (n == 0 || acmStreamSize(has_, static_cast<DWORD>(n), &dst_size, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR) {
+    if (acmStreamSize(has_, static_cast<DWORD>(n), &dst_size, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR) {
       dst_size = static_cast<DWORD>(n * 16 + 4096);
     }
     dst_size += 4096;
-    std::vector<BYTE> src(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
-    src.resize(n ? n : 1);
-    std::vector<BYTE> dst(dst_size);
+    // The stream's buffers are kept for the next piece: a recording converts every few ms.
+    src_.assign(data, data + n);
+    if (dst_.size() < dst_size) dst_.resize(dst_size);
     ACMSTREAMHEADER h = {};
     h.cbStruct = sizeof h;
-    h.pbSrc = src.data();
+    h.pbSrc = src_.data();
     h.cbSrcLength = static_cast<DWORD>(n);
-    h.pbDst = dst.data();
+    h.pbDst = dst_.data();
     h.cbDstLength = dst_size;
     MMRESULT r = acmStreamPrepareHeader(has_, &h, 0);
     if (r != MMSYSERR_NOERROR) return Status::Error("ACM prepare failed (" + std::to_string(r) + ")");
-    r = acmStreamConvert(has_, &h, flags);
+    r = acmStreamConvert(has_, &h, end ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN);
     acmStreamUnprepareHeader(has_, &h, 0);
     if (r != MMSYSERR_NOERROR) return Status::Error("ACM conversion failed (" + std::to_string(r) + ")");
-    out->append(reinterpret_cast<const char*>(dst.data()), h.cbDstLengthUsed);
+    out->append(reinterpret_cast<const char*>(dst_.data()), h.cbDstLengthUsed);
     *used = h.cbSrcLengthUsed;
     return Status::Ok();
   }
 
+ private:
   HACMSTREAM has_;
-  WaveFormat from_, to_;
-  size_t unit_ = 1;
-  std::string held_;
+  std::vector<BYTE> src_, dst_;
 };
 
 }  // namespace
@@ -428,7 +401,7 @@ std::unique_ptr<Converter> Win32AudioDevices::OpenConverter(const WaveFormat& fr
       MMSYSERR_NOERROR) {
     return nullptr;
   }
-  return std::make_unique<AcmConverter>(has, from, to);
+  return std::make_unique<BlockStream>(std::make_unique<AcmCodec>(has), from, to);
 }
 
 bool Win32AudioDevices::SuggestPcm(const WaveFormat& format, WaveFormat* pcm) {

@@ -2,6 +2,7 @@
 // items drive sndserv::SndservForm; notifications go to the client window as message 3022.
 #include <windows.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -19,6 +20,10 @@ using sndserv::WaveFormat;
 constexpr UINT kMsgFormat = WM_APP + 1;     // the format poke, run after its acknowledgement
 constexpr UINT kMsgShowError = WM_APP + 2;  // an error box, shown after the current event
 constexpr UINT kMsgAdvise = WM_APP + 3;     // advise loops of the items poked meanwhile
+// How long a notification waits for the client window. The client is called synchronously and
+// in order, as it relies on; a window that does not take the message in time (its thread hung
+// or busy) misses it, and one that the system knows to be hung is not waited for at all.
+constexpr UINT kNotifyTimeoutMs = 2000;
 
 class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handler {
  public:
@@ -64,8 +69,9 @@ class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handl
     // Window handles are 32-bit values on every Windows; widen as the system does.
     HWND target = reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<int32_t>(client)));
     if (!IsWindow(target)) return;
-    SendMessageA(target, sndserv::kNotifyMessage, static_cast<WPARAM>(static_cast<uint32_t>(code)),
-                 static_cast<LPARAM>(value));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(target, sndserv::kNotifyMessage, static_cast<WPARAM>(static_cast<uint32_t>(code)),
+                        static_cast<LPARAM>(value), SMTO_ABORTIFHUNG | SMTO_BLOCK, kNotifyTimeoutMs, &result);
   }
   void ShowNormal() override { ShowWindow(hwnd_, SW_SHOWNORMAL); }
   void MinimizeAndHide() override {
@@ -75,13 +81,27 @@ class SndservWindow : public sndserv::FormView, public sndserv::DdeServer::Handl
   bool ChooseFormat(const std::string& title, WaveFormat* format) override {
     return sndserv::ChooseFormatDialog(hwnd_, title, format);
   }
+  void FocusChooser() override { EnumThreadWindows(GetCurrentThreadId(), &SndservWindow::FocusDialog, 0); }
   void Close() override { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
+  // The program ends: a recording still running is finished (the message loop can end with
+  // pokes handled after the window was closed).
+  void Shutdown() { form_.FormClose(); }
   void ShowError(const std::string& text) override {
     errors_.push_back(text);
     PostMessageA(hwnd_, kMsgShowError, 0, 0);
   }
 
  private:
+  // The chooser is a dialog of this thread.
+  static BOOL CALLBACK FocusDialog(HWND w, LPARAM) {
+    char cls[16] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+    SetForegroundWindow(w);
+    BringWindowToTop(w);
+    return FALSE;
+  }
+
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -157,5 +177,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   window.set_server(nullptr);
   server.Stop();
+  window.Shutdown();
   return 0;
 }
