@@ -290,7 +290,7 @@ TEST_F(SiteFixture, WritesTheWholeSite) {
                         "etc\\dict_t.html", "etc\\perflist.html", "etc\\diagramlist.html", "etc\\tree.js",
                         "etc\\site.css", "etc\\images\\folder.gif", "etc\\images\\iconDesktop.gif"})
     EXPECT_TRUE(fs.IsFile(std::string("C:\\site\\") + f)) << f;
-  EXPECT_TRUE(Has(File("C:\\site\\index.html"), "<frame name=\"mainFrame\" src=\"dgrs/100100.html\">"));
+  EXPECT_TRUE(Has(File("C:\\site\\index.html"), "<frame name=\"mainFrame\" src=\"dgrs/100100.html\""));
   EXPECT_TRUE(Has(File("C:\\site\\etc\\top.html"), "Model Orders"));
   EXPECT_TRUE(Has(File("C:\\site\\etc\\treefull.html"),
                   "<script type=\"text/javascript\" src=\"tree.js\"></script>"));

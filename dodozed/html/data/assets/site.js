@@ -1,0 +1,201 @@
+/* Behaviour shared by the pages of the exported site.
+ *
+ * Loaded in the head of every page the templates make, from the etc folder; the script tag's
+ * data-page says what the page is: "main" (a diagram page, the diagram list), "long" (a
+ * dictionary page, which may hold hundreds of thousands of elements) or "frame" (title bar,
+ * menu bar, splitter, trees).
+ *
+ *   - In the frameset, a page tells the frameset what it shows (so the address bar follows)
+ *     and sends "/" on to the search box.
+ *   - Opened on its own, a diagram page, the diagram list or a dictionary page shows a link
+ *     "Open in the site" to the same view inside the frameset.
+ *   - Long pages are shown once they are read whole, in blocks that the browser lays out only
+ *     when they come into view: a dictionary page of a large model opens in a second or two
+ *     instead of half a minute, and still finds every name with the browser's search.
+ *   - In a narrow window a diagram shrinks to the width of the page (the zoom links go on
+ *     from there).
+ *   - The splitter page resizes the tree frame, with the mouse or the arrow keys.
+ */
+(function () {
+  "use strict";
+
+  var script = document.currentScript;
+  var kind = (script && script.getAttribute("data-page")) || "frame";
+  var framed = window.top !== window;
+  var siteRoot = null;  // the site's folder: this script lies in its etc folder
+  try {
+    if (script && script.src) siteRoot = new URL("..", script.src).href;
+  } catch (e) {
+    siteRoot = null;
+  }
+
+  function postTop(message) {
+    if (framed) window.top.postMessage(message, "*");
+  }
+
+  function tellShown() {
+    postTop({site: "shown", href: location.href, title: document.title});
+  }
+
+  // ---- The frameset ------------------------------------------------------------------------
+
+  tellShown();
+  window.addEventListener("hashchange", tellShown);
+
+  document.addEventListener("keydown", function (e) {
+    if (e.key !== "/" || e.ctrlKey || e.altKey || e.metaKey || e.defaultPrevented) return;
+    var t = e.target;
+    var tag = t && t.tagName ? t.tagName.toLowerCase() : "";
+    if (tag === "input" || tag === "textarea" || tag === "select" || (t && t.isContentEditable)) return;
+    if (document.getElementById("search")) return;  // the menu bar handles it itself
+    if (!framed) return;
+    e.preventDefault();
+    postTop({site: "search"});
+  });
+
+  // ---- Pages opened on their own -----------------------------------------------------------
+
+  function addSiteLink() {
+    if (framed || kind === "frame" || !siteRoot || location.href.indexOf(siteRoot) !== 0) return;
+    var page = location.href.slice(siteRoot.length);
+    var ext = location.pathname.replace(/^.*\//, "").replace(/^[^.]*/, "").replace(/#.*$/, "");
+    var p = document.createElement("p");
+    p.className = "siteopen";
+    var a = document.createElement("a");
+    a.href = siteRoot + "index" + (ext || ".html") + "#" + page;
+    a.textContent = "Open in the site";
+    p.appendChild(a);
+    document.body.insertBefore(p, document.body.firstChild);
+  }
+
+  // ---- Long pages ----------------------------------------------------------------------------
+
+  var BLOCK = 200;   // top-level elements (or list items) per block
+
+  /* Splits the body into blocks. A list of many items first becomes lists of BLOCK items, one
+     after the other; they look as one (see site.css). */
+  function blocks(body) {
+    var lists = [];
+    for (var c = body.firstElementChild; c; c = c.nextElementSibling)
+      if (c.tagName === "UL" && c.children.length > BLOCK * 1.5) lists.push(c);
+    for (var i = 0; i < lists.length; i++) {
+      var ul = lists[i];
+      var range = document.createRange();
+      var after = ul.nextSibling;
+      var tail = [];
+      while (ul.children.length > BLOCK) {
+        var part = document.createElement("ul");
+        part.className = "split-part";
+        range.setStartBefore(ul.children[ul.children.length - Math.min(BLOCK, ul.children.length - BLOCK)]);
+        range.setEndAfter(ul.lastChild);
+        part.appendChild(range.extractContents());
+        tail.unshift(part);
+      }
+      ul.className = (ul.className ? ul.className + " " : "") + "split-part split-first";
+      if (tail.length) tail[tail.length - 1].className += " split-last";
+      for (var k = 0; k < tail.length; k++) body.insertBefore(tail[k], after);
+    }
+    // Then blocks of BLOCK top-level nodes, each laid out only when in view.
+    var count = body.childNodes.length;
+    if (count <= BLOCK * 3) return;
+    var made = [];
+    var r = document.createRange();
+    while (body.firstChild) {
+      var end = body.firstChild;
+      for (var j = 1; j < BLOCK && end.nextSibling; j++) end = end.nextSibling;
+      r.setStartBefore(body.firstChild);
+      r.setEndAfter(end);
+      var box = document.createElement("div");
+      box.className = "block";
+      box.appendChild(r.extractContents());
+      made.push(box);
+    }
+    for (var b = 0; b < made.length; b++) {
+      var items = made[b].getElementsByTagName("li").length;
+      var heads = made[b].getElementsByTagName("h2").length;
+      var est = Math.max(40, items * 25 + heads * 48 + (BLOCK - items - heads) * 6);
+      made[b].style.containIntrinsicSize = "auto " + est + "px";
+      body.appendChild(made[b]);
+    }
+  }
+
+  function targetOf(hash) {
+    if (!hash || hash.length < 2) return null;
+    var name;
+    try {
+      name = decodeURIComponent(hash.slice(1));
+    } catch (e) {
+      name = hash.slice(1);
+    }
+    return document.getElementById(name) || document.getElementsByName(name)[0] || null;
+  }
+
+  if (kind === "long") {
+    var rootElement = document.documentElement;
+    rootElement.className += " site-loading";
+    document.addEventListener("DOMContentLoaded", function () {
+      try {
+        blocks(document.body);
+      } finally {
+        rootElement.className = rootElement.className.replace(/\s*site-loading/, "");
+      }
+      var t = targetOf(location.hash);
+      if (t) t.scrollIntoView();
+    });
+  }
+
+  // ---- Diagrams in narrow windows -------------------------------------------------------------
+
+  function fitPicture() {
+    var img = document.images.bilde;
+    if (!img || !img.naturalWidth || window.innerWidth >= 700) return;
+    var avail = document.body.clientWidth - 8;
+    var style = window.getComputedStyle(document.body);
+    avail -= (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+    if (avail > 0 && img.naturalWidth > avail) img.style.zoom = String(Math.floor((avail / img.naturalWidth) * 100) / 100);
+  }
+
+  // ---- The splitter ----------------------------------------------------------------------------
+
+  function splitter(body) {
+    body.setAttribute("role", "separator");
+    body.setAttribute("aria-orientation", "vertical");
+    body.setAttribute("aria-label", "Resize the model tree (arrow keys)");
+    body.tabIndex = 0;
+    var start = null;
+    body.addEventListener("pointerdown", function (e) {
+      if (e.button !== 0) return;
+      start = e.screenX;
+      body.setPointerCapture(e.pointerId);
+      body.classList.add("dragging");
+      postTop({site: "split-start"});
+      e.preventDefault();
+    });
+    body.addEventListener("pointermove", function (e) {
+      if (start !== null) postTop({site: "split", dx: e.screenX - start});
+    });
+    function stop(e) {
+      if (start === null) return;
+      start = null;
+      body.classList.remove("dragging");
+      if (body.hasPointerCapture(e.pointerId)) body.releasePointerCapture(e.pointerId);
+    }
+    body.addEventListener("pointerup", stop);
+    body.addEventListener("pointercancel", stop);
+    body.addEventListener("keydown", function (e) {
+      var step = e.key === "ArrowLeft" ? -24 : e.key === "ArrowRight" ? 24 : 0;
+      if (!step) return;
+      postTop({site: "split-step", dx: step});
+      e.preventDefault();
+    });
+  }
+
+  document.addEventListener("DOMContentLoaded", function () {
+    addSiteLink();
+    if (document.body && document.body.classList.contains("splitter")) splitter(document.body);
+  });
+  window.addEventListener("load", function () {
+    // After the page's own load handler, which sets the picture's zoom to 1.
+    setTimeout(fitPicture, 0);
+  });
+})();
