@@ -95,28 +95,34 @@
       if (tail.length) tail[tail.length - 1].className += " split-last";
       for (var k = 0; k < tail.length; k++) body.insertBefore(tail[k], after);
     }
-    // Then blocks of BLOCK top-level nodes, each laid out only when in view.
-    var count = body.childNodes.length;
-    if (count <= BLOCK * 3) return;
+    // Then blocks of about BLOCK elements (a list counts with its items), each laid out only
+    // when it comes into view, with a height guessed from what it holds until then.
+    var weight = 0;
+    for (var c2 = body.firstElementChild; c2; c2 = c2.nextElementSibling) weight += 1 + c2.childElementCount;
+    if (weight <= BLOCK * 3) return;
     var made = [];
     var r = document.createRange();
     while (body.firstChild) {
-      var end = body.firstChild;
-      for (var j = 1; j < BLOCK && end.nextSibling; j++) end = end.nextSibling;
+      var end = body.firstChild, w = 0, items = 0, others = 0;
+      for (;;) {
+        if (end.nodeType === 1) {
+          var kids = end.childElementCount;
+          w += 1 + kids;
+          if (end.tagName === "UL") items += kids;
+          else others++;
+        }
+        if (w >= BLOCK || !end.nextSibling) break;
+        end = end.nextSibling;
+      }
       r.setStartBefore(body.firstChild);
       r.setEndAfter(end);
       var box = document.createElement("div");
       box.className = "block";
       box.appendChild(r.extractContents());
+      box.style.containIntrinsicSize = "auto " + Math.max(40, items * 25 + others * 30) + "px";
       made.push(box);
     }
-    for (var b = 0; b < made.length; b++) {
-      var items = made[b].getElementsByTagName("li").length;
-      var heads = made[b].getElementsByTagName("h2").length;
-      var est = Math.max(40, items * 25 + heads * 48 + (BLOCK - items - heads) * 6);
-      made[b].style.containIntrinsicSize = "auto " + est + "px";
-      body.appendChild(made[b]);
-    }
+    for (var b = 0; b < made.length; b++) body.appendChild(made[b]);
   }
 
   function targetOf(hash) {
