@@ -73,55 +73,56 @@
   var BLOCK = 200;   // top-level elements (or list items) per block
 
   /* Splits the body into blocks. A list of many items first becomes lists of BLOCK items, one
-     after the other; they look as one (see site.css). */
+     after the other; they look as one (see site.css). Nodes are moved one by one: the body
+     is not shown yet, so a move costs little, and far less than cutting ranges. */
   function blocks(body) {
-    var lists = [];
-    for (var c = body.firstElementChild; c; c = c.nextElementSibling)
-      if (c.tagName === "UL" && c.children.length > BLOCK * 1.5) lists.push(c);
-    for (var i = 0; i < lists.length; i++) {
-      var ul = lists[i];
-      var range = document.createRange();
-      var after = ul.nextSibling;
-      var tail = [];
-      while (ul.children.length > BLOCK) {
-        var part = document.createElement("ul");
-        part.className = "split-part";
-        range.setStartBefore(ul.children[ul.children.length - Math.min(BLOCK, ul.children.length - BLOCK)]);
-        range.setEndAfter(ul.lastChild);
-        part.appendChild(range.extractContents());
-        tail.unshift(part);
+    var c, next;
+    for (c = body.firstElementChild; c; c = next) {
+      next = c.nextElementSibling;
+      if (c.tagName !== "UL" || c.childElementCount <= BLOCK * 1.5) continue;
+      var parts = [c], part = null, k = 0, item, following;
+      for (item = c.firstElementChild; item; item = following) {
+        following = item.nextElementSibling;
+        if (++k <= BLOCK) continue;
+        if ((k - 1) % BLOCK === 0) {
+          part = document.createElement("ul");
+          part.className = "split-part";
+          parts.push(part);
+        }
+        part.appendChild(item);
       }
-      ul.className = (ul.className ? ul.className + " " : "") + "split-part split-first";
-      if (tail.length) tail[tail.length - 1].className += " split-last";
-      for (var k = 0; k < tail.length; k++) body.insertBefore(tail[k], after);
+      c.className = (c.className ? c.className + " " : "") + "split-part split-first";
+      parts[parts.length - 1].className += " split-last";
+      for (var p = 1; p < parts.length; p++) body.insertBefore(parts[p], next);
     }
     // Then blocks of about BLOCK elements (a list counts with its items), each laid out only
     // when it comes into view, with a height guessed from what it holds until then.
     var weight = 0;
-    for (var c2 = body.firstElementChild; c2; c2 = c2.nextElementSibling) weight += 1 + c2.childElementCount;
+    for (c = body.firstElementChild; c; c = c.nextElementSibling) weight += 1 + c.childElementCount;
     if (weight <= BLOCK * 3) return;
-    var made = [];
-    var r = document.createRange();
-    while (body.firstChild) {
-      var end = body.firstChild, w = 0, items = 0, others = 0;
-      for (;;) {
-        if (end.nodeType === 1) {
-          var kids = end.childElementCount;
-          w += 1 + kids;
-          if (end.tagName === "UL") items += kids;
-          else others++;
-        }
-        if (w >= BLOCK || !end.nextSibling) break;
-        end = end.nextSibling;
-      }
-      r.setStartBefore(body.firstChild);
-      r.setEndAfter(end);
-      var box = document.createElement("div");
-      box.className = "block";
-      box.appendChild(r.extractContents());
+    var made = [], box = null, w = 0, items = 0, others = 0;
+    function close() {
+      if (!box) return;
       box.style.containIntrinsicSize = "auto " + Math.max(40, items * 25 + others * 30) + "px";
       made.push(box);
+      box = null;
     }
+    for (c = body.firstChild; c; c = next) {
+      next = c.nextSibling;
+      if (!box) {
+        box = document.createElement("div");
+        box.className = "block";
+        w = items = others = 0;
+      }
+      box.appendChild(c);
+      if (c.nodeType !== 1) continue;
+      var kids = c.childElementCount;
+      w += 1 + kids;
+      if (c.tagName === "UL") items += kids;
+      else others++;
+      if (w >= BLOCK) close();
+    }
+    close();
     for (var b = 0; b < made.length; b++) body.appendChild(made[b]);
   }
 
