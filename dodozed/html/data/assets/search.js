@@ -140,7 +140,7 @@
 
   function tellHeight() {
     if (window.top === window) return;
-    window.top.postMessage({site: "menu-height", height: document.documentElement.scrollHeight}, "*");
+    window.top.postMessage({site: "menu-height", height: Math.ceil(document.body.getBoundingClientRect().height)}, "*");
   }
 
   function setActive(i) {

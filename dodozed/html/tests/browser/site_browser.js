@@ -51,15 +51,25 @@ async function until(what, fn, ms = 5000) {
   }
 }
 
-function frame(page, name) {
-  return page.frames().find((f) => f.name() === name);
+// A frame of the frameset by its name (Firefox's driver gives no names: its element's then).
+async function frame(page, name) {
+  const byName = page.frames().find((f) => f.name() === name);
+  if (byName) return byName;
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    try {
+      const el = await f.frameElement();
+      if (el && (await el.evaluate((e) => e.name)) === name) return f;
+    } catch (e) { /* a frame that went away */ }
+  }
+  return undefined;
 }
-function frameFile(page, name) {
-  const f = frame(page, name);
+async function frameFile(page, name) {
+  const f = await frame(page, name);
   return f ? decodeURIComponent(f.url().replace(/^.*\/([^/]+\/[^/]+)$/, "$1")) : "";
 }
 async function mainShows(page, file) {
-  return until("main frame shows " + file, async () => frameFile(page, "mainFrame").startsWith(file));
+  return until("main frame shows " + file, async () => (await frameFile(page, "mainFrame")).startsWith(file));
 }
 function hashOf(page) {
   return decodeURIComponent(page.url().replace(/^[^#]*#?/, ""));
@@ -77,7 +87,7 @@ async function openSite(browser, site, hash, viewport) {
 
 // The current element of the search box's list and the box's focus, read in the menu frame.
 async function searchState(page) {
-  return frame(page, "menuFrame").evaluate(() => ({
+  return (await frame(page, "menuFrame")).evaluate(() => ({
     focused: document.hasFocus() && document.activeElement && document.activeElement.id === "search",
     open: !document.getElementById("hitbox").hidden,
     hits: Array.from(document.querySelectorAll("#hits .hit")).map((li) => li.querySelector(".hittext").textContent),
@@ -89,17 +99,26 @@ async function searchState(page) {
 
 async function typeSearch(page, text) {
   await page.keyboard.type(text);
-  return until("hits for " + text, async () => {
+  const s = await until("hits for " + text, async () => {
     const s = await searchState(page);
     return s.open && !/Reading/.test(s.note) ? s : false;
   });
+  // The frameset gives the menu bar the height of its list.
+  if (s && (await frame(page, "menuFrame")).parentFrame()) {
+    await until("menu height", async () => {
+      const need = await (await frame(page, "menuFrame")).evaluate(() => Math.ceil(document.body.getBoundingClientRect().height));
+      const has = await page.evaluate(() => document.getElementsByName("menuFrame")[0].getBoundingClientRect().height);
+      return has >= Math.min(need, 0.75 * (await page.evaluate(() => innerHeight))) - 1;
+    });
+  }
+  return s;
 }
 
 async function deepLinksAndHistory(browser) {
   // A link to a task details page, two levels down: the page, the tree on it, the address.
   const page = await openSite(browser, "sample", "dgrs/100120.html");
-  check(await mainShows(page, "dgrs/100120.html"), "index.html#dgrs/100120.html opens that page", frameFile(page, "mainFrame"));
-  const tree = frame(page, "treeFrame");
+  check(await mainShows(page, "dgrs/100120.html"), "index.html#dgrs/100120.html opens that page", await frameFile(page, "mainFrame"));
+  const tree = await frame(page, "treeFrame");
   const marked = await until("tree marks the page", () =>
     tree.evaluate(() => {
       const row = document.querySelector(".tree-row.tree-current");
@@ -115,11 +134,11 @@ async function deepLinksAndHistory(browser) {
   check(await mainShows(page, "dgrs/100130.html"), "a tree link opens in the main frame");
   check(await until("address follows", async () => hashOf(page) === "dgrs/100130.html"), "the address follows a tree link", page.url());
   const title = await page.title();
-  const pageTitle = await frame(page, "mainFrame").title();
+  const pageTitle = await (await frame(page, "mainFrame")).title();
   check(title.endsWith(" - " + pageTitle), "the window title names the page", {title, pageTitle});
 
   // A cross-reference inside the main frame: a dictionary anchor.
-  await frame(page, "mainFrame").evaluate(() => {
+  await (await frame(page, "mainFrame")).evaluate(() => {
     const a = document.querySelector('a[href*="dict.html#"]');
     a.click();
   });
@@ -128,17 +147,17 @@ async function deepLinksAndHistory(browser) {
 
   // Back and Forward walk through what was shown.
   await page.goBack();
-  check(await mainShows(page, "dgrs/100130.html"), "Back shows the page before", frameFile(page, "mainFrame"));
+  check(await mainShows(page, "dgrs/100130.html"), "Back shows the page before", await frameFile(page, "mainFrame"));
   check(await until("hash back", async () => hashOf(page) === "dgrs/100130.html"), "Back puts its address back", page.url());
   await page.goBack();
-  check(await mainShows(page, "dgrs/100120.html"), "Back again shows the linked page", frameFile(page, "mainFrame"));
+  check(await mainShows(page, "dgrs/100120.html"), "Back again shows the linked page", await frameFile(page, "mainFrame"));
   check(await until("hash back 2", async () => hashOf(page) === "dgrs/100120.html"), "and its address", page.url());
   await page.goForward();
-  check(await mainShows(page, "dgrs/100130.html"), "Forward shows it again", frameFile(page, "mainFrame"));
+  check(await mainShows(page, "dgrs/100130.html"), "Forward shows it again", await frameFile(page, "mainFrame"));
 
   // An address changed by hand.
   await page.evaluate(() => { location.hash = "#etc/diagramlist.html"; });
-  check(await mainShows(page, "etc/diagramlist.html"), "a hash typed into the address opens that page", frameFile(page, "mainFrame"));
+  check(await mainShows(page, "etc/diagramlist.html"), "a hash typed into the address opens that page", await frameFile(page, "mainFrame"));
   check(dictHash.length > 0, "visited " + dictHash);
   check(page.errors.length === 0, "no script error in the frameset", page.errors);
   await page.close();
@@ -148,7 +167,7 @@ async function deepLinksAndHistory(browser) {
   for (const bad of ["javascript:document.title='x'", "../../../etc/passwd", "//example.org/x.html", "index.html", "file:///etc/hostname"]) {
     const p = await openSite(browser, "sample", bad);
     await sleep(300);
-    const shown = frameFile(p, "mainFrame");
+    const shown = await frameFile(p, "mainFrame");
     check(shown === start && (await p.title()) !== "x", "the address #" + bad + " is not followed", shown);
     await p.close();
   }
@@ -158,7 +177,7 @@ async function searchByKeyboard(browser) {
   const page = await openSite(browser, "sample", "dgrs/100101.html");
   await mainShows(page, "dgrs/100101.html");
   // "/" from inside the main frame goes to the search box.
-  await frame(page, "mainFrame").click("h1");
+  await (await frame(page, "mainFrame")).click("h1");
   await page.keyboard.press("/");
   const focused = await until("focus", async () => (await searchState(page)).focused);
   check(focused, "\"/\" in the main frame focuses the search box");
@@ -181,18 +200,18 @@ async function searchByKeyboard(browser) {
   s = await searchState(page);
   check(s.active === "Check credit limit", "the arrows reach the diagram", s.active);
   await page.keyboard.press("Enter");
-  check(await mainShows(page, "dgrs/100120.html"), "Enter opens the diagram in the main frame", frameFile(page, "mainFrame"));
+  check(await mainShows(page, "dgrs/100120.html"), "Enter opens the diagram in the main frame", await frameFile(page, "mainFrame"));
   check(await until("hash", async () => hashOf(page) === "dgrs/100120.html"), "and the address follows", page.url());
   s = await searchState(page);
   check(!s.open, "the list closes after opening a hit");
   // A type, then Escape.
-  await frame(page, "menuFrame").evaluate(() => { const b = document.getElementById("search"); b.value = ""; b.focus(); });
+  await (await frame(page, "menuFrame")).evaluate(() => { const b = document.getElementById("search"); b.value = ""; b.focus(); });
   s = await typeSearch(page, "data store");
   check(s && s.hits[0] === "Data store" && s.kinds[0] === "Type", "an object type is found", s && s.hits);
   await page.keyboard.press("Enter");
   check(await mainShows(page, "etc/dict_t.html#~Data%20store") || (await mainShows(page, "etc/dict_t.html")),
-        "a type opens its section of the dictionary by type", frameFile(page, "mainFrame"));
-  await frame(page, "menuFrame").evaluate(() => { const b = document.getElementById("search"); b.value = ""; b.focus(); });
+        "a type opens its section of the dictionary by type", await frameFile(page, "mainFrame"));
+  await (await frame(page, "menuFrame")).evaluate(() => { const b = document.getElementById("search"); b.value = ""; b.focus(); });
   s = await typeSearch(page, "zzqx");
   check(s && s.hits.length === 0 && /Nothing found/.test(s.note), "a query without hits says so", s);
   await page.keyboard.press("Escape");
@@ -203,7 +222,7 @@ async function searchByKeyboard(browser) {
 
   // Ranking, case and accents, on an index of names made for it.
   const r = await openSite(browser, "ranked", "");
-  await frame(r, "menuFrame").evaluate(() => document.getElementById("search").focus());
+  await (await frame(r, "menuFrame")).evaluate(() => document.getElementById("search").focus());
   const cases = [
     ["order", ["Order", "Back order", "Orders archive", "Reorder"]],
     ["MULLER", ["Müller", "Hans Müller", "Müllerei", "Emüller"]],
@@ -211,7 +230,7 @@ async function searchByKeyboard(browser) {
     ["strasse", ["Straße"]],
   ];
   for (const [q, want] of cases) {
-    await frame(r, "menuFrame").evaluate(() => { document.getElementById("search").value = ""; });
+    await (await frame(r, "menuFrame")).evaluate(() => { document.getElementById("search").value = ""; });
     const got = await typeSearch(r, q);
     check(got && JSON.stringify(got.hits.slice(0, want.length)) === JSON.stringify(want), "ranking of \"" + q + "\"", got && got.hits);
   }
@@ -228,8 +247,8 @@ async function standaloneDiagram(browser) {
   });
   check(href && /\/index\.html#dgrs\/100120\.html$/.test(href), "a diagram page on its own links \"Open in the site\"", href);
   await Promise.all([page.waitForNavigation({waitUntil: "load"}), page.click(".siteopen a")]);
-  check(await mainShows(page, "dgrs/100120.html"), "the link opens the site on that page", frameFile(page, "mainFrame"));
-  const inFrame = await frame(page, "mainFrame").evaluate(() => !!document.querySelector(".siteopen"));
+  check(await mainShows(page, "dgrs/100120.html"), "the link opens the site on that page", await frameFile(page, "mainFrame"));
+  const inFrame = await (await frame(page, "mainFrame")).evaluate(() => !!document.querySelector(".siteopen"));
   check(!inFrame, "inside the site the page has no such link");
   await page.close();
 }
@@ -245,10 +264,10 @@ async function splitterAndTree(browser) {
   await page.mouse.down();
   for (let i = 1; i <= 5; i++) await page.mouse.move(x + 24 * i, y);
   await page.mouse.up();
-  const after = await until("resized", async () => { const w = await width(); return w > before + 80 ? w : false; });
-  check(after && Math.abs(after - (before + 120)) <= 12, "dragging the splitter resizes the tree frame", {before, after: await width()});
+  const after = await until("resized", async () => { const w = await width(); return Math.abs(w - (before + 120)) <= 12 ? w : false; });
+  check(after, "dragging the splitter resizes the tree frame", {before, after: await width()});
 
-  const tree = frame(page, "treeFrame");
+  const tree = await frame(page, "treeFrame");
   const abbr = await tree.evaluate(() => {
     const a = document.querySelector(".tree-label abbr");
     return a ? a.textContent + "=" + a.title : null;
@@ -299,7 +318,7 @@ async function layouts(browser) {
     if (narrow) check(tree.w === 0 && main.w >= vp.width - 1, vp.name + ": the tree folds away, the page takes the width", {tree, main});
     else check(tree.w >= 300 && main.w > 800, vp.name + ": tree and page side by side", {tree, main});
     // Every menu entry is whole inside the menu frame.
-    const cut = await frame(page, "menuFrame").evaluate(() => {
+    const cut = await (await frame(page, "menuFrame")).evaluate(() => {
       const out = [];
       for (const a of document.querySelectorAll("nav a, nav button:not([hidden]), nav input")) {
         const s = getComputedStyle(a);
@@ -312,29 +331,29 @@ async function layouts(browser) {
     check(cut.length === 0, vp.name + ": no menu entry is cut off", {cut, menu});
     const viewport = await page.evaluate(() => !!document.querySelector('meta[name="viewport"]'));
     check(viewport, vp.name + ": the frameset has a viewport meta");
-    const pic = await frame(page, "mainFrame").evaluate(() => {
+    const pic = await (await frame(page, "mainFrame")).evaluate(() => {
       const img = document.images.bilde;
       return {w: img.getBoundingClientRect().width, page: document.documentElement.clientWidth, natural: img.naturalWidth};
     });
     if (narrow) check(pic.w <= pic.page && pic.natural > pic.page, vp.name + ": the diagram fits the width", pic);
     await page.screenshot({path: path.join(shots, "site-" + vp.name + ".png")});
     if (narrow) {
-      const button = await frame(page, "menuFrame").$("#treebutton");
+      const button = await (await frame(page, "menuFrame")).$("#treebutton");
       check(button && (await button.boundingBox()) !== null, vp.name + ": a tree button shows");
-      await button.tap();
+      await (process.env.TALVO_FIREFOX ? button.click() : button.tap());  // Firefox's driver has no touch
       const open = await until("tree opens", async () => { const t = await rect("treeFrame"); return t.w >= vp.width - 1 ? t : false; });
       check(open, vp.name + ": the tree button shows the tree", await rect("treeFrame"));
       await page.screenshot({path: path.join(shots, "site-" + vp.name + "-tree.png")});
-      await frame(page, "treeFrame").evaluate(() => document.querySelector('a[href$="100130.html"]').click());
+      await (await frame(page, "treeFrame")).evaluate(() => document.querySelector('a[href$="100130.html"]').click());
       check(await mainShows(page, "dgrs/100130.html"), vp.name + ": a tree link opens the page");
       const folded = await until("tree folds", async () => (await rect("treeFrame")).w === 0);
       check(folded, vp.name + ": and the tree folds away again");
       // Names (a list in the tree frame) opens the tree frame too.
-      await frame(page, "menuFrame").evaluate(() => document.querySelector('a[href^="dict_n."]').click());
-      check(await until("names", async () => (await rect("treeFrame")).w > 0 && frameFile(page, "treeFrame") === "etc/dict_n.html"),
+      await (await frame(page, "menuFrame")).evaluate(() => document.querySelector('a[href^="dict_n."]').click());
+      check(await until("names", async () => (await rect("treeFrame")).w > 0 && await frameFile(page, "treeFrame") === "etc/dict_n.html"),
             vp.name + ": \"Names\" shows its list in place of the page");
       // The search box on a phone.
-      await frame(page, "menuFrame").tap("#search");
+      await (await frame(page, "menuFrame"))[process.env.TALVO_FIREFOX ? "click" : "tap"]("#search");
       const s = await typeSearch(page, "order");
       check(s && s.hits.length > 0, vp.name + ": the search lists hits", s);
       await page.screenshot({path: path.join(shots, "search-" + vp.name + ".png")});
@@ -407,13 +426,16 @@ async function accessibility(browser) {
 
 (async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "site-browser-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.TALVO_CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    userDataDir: profile,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", "--no-first-run"],
-  });
+  // TALVO_FIREFOX names a Firefox to drive instead (WebDriver BiDi), a second engine by hand.
+  const browser = process.env.TALVO_FIREFOX
+    ? await puppeteer.launch({browser: "firefox", executablePath: process.env.TALVO_FIREFOX, headless: true, userDataDir: profile})
+    : await puppeteer.launch({
+        executablePath: process.env.TALVO_CHROMIUM || "/usr/bin/chromium",
+        headless: true,
+        userDataDir: profile,
+        args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+               "--disable-sync", "--no-first-run"],
+      });
   const only = process.env.TALVO_SITE_CASES ? process.env.TALVO_SITE_CASES.split(",") : null;
   const cases = {deepLinksAndHistory, searchByKeyboard, standaloneDiagram, splitterAndTree, layouts, longPages, accessibility};
   try {
