@@ -324,6 +324,7 @@ TEST_F(SiteFixture, OtherExtensionEverywhere) {
   EXPECT_TRUE(fs.IsFile("C:\\site\\etc\\dict_t.htm"));
   EXPECT_TRUE(Has(File("C:\\site\\index.htm"), "etc/menubar.htm\""));
   EXPECT_TRUE(Has(File("C:\\site\\etc\\treefull.htm"), "\"../dgrs/100200.htm\""));
+  EXPECT_TRUE(Has(File("C:\\site\\etc\\searchindex.js"), "dgrs: \"../dgrs/\", ext: \".htm\","));
 }
 
 TEST_F(SiteFixture, UnusableTargetsStopBeforeAnyCopy) {
