@@ -150,6 +150,16 @@
 
   window.addEventListener("resize", layout);
 
+  // "/" before any frame has the focus.
+  document.addEventListener("keydown", function (e) {
+    if (e.key !== "/" || e.ctrlKey || e.altKey || e.metaKey) return;
+    var menu = frameWindow("menuFrame");
+    if (!menu) return;
+    e.preventDefault();
+    menu.focus();
+    menu.postMessage({site: "search"}, "*");
+  });
+
   document.addEventListener("DOMContentLoaded", function () {
     // The frames exist now and load their first pages; a page named in the address takes the
     // main frame's place without a history entry of its own.

@@ -176,8 +176,11 @@ async function deepLinksAndHistory(browser) {
 async function searchByKeyboard(browser) {
   const page = await openSite(browser, "sample", "dgrs/100101.html");
   await mainShows(page, "dgrs/100101.html");
-  // "/" from inside the main frame goes to the search box.
+  // "/" before any frame has the focus, and from inside the main frame, goes to the search box.
+  await page.keyboard.press("/");
+  check(await until("focus", async () => (await searchState(page)).focused), "\"/\" in a site just opened focuses the search box");
   await (await frame(page, "mainFrame")).click("h1");
+  check(!(await searchState(page)).focused, "a click in the page takes the focus away");
   await page.keyboard.press("/");
   const focused = await until("focus", async () => (await searchState(page)).focused);
   check(focused, "\"/\" in the main frame focuses the search box");
