@@ -9,6 +9,9 @@ win_pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   wine wine32:i386 xvfb xauth x11-utils)
 web_pkgs=(chromium)
+# Node and npm for the site's browser check; a machine that has them already (whatever their
+# source) keeps its own.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then web_pkgs+=(nodejs npm); fi
 all=("${native_pkgs[@]}" "${win_pkgs[@]}" "${web_pkgs[@]}")
 # Further packages named by the deliverables, one per line.
 for list in "$(dirname "$0")"/packages.d/*.txt; do
@@ -59,4 +62,17 @@ if ! timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1 && ! qemu_ok; then
   fi
   rm -rf "$work"
   qemu_ok || echo "setup: no qemu-i386 of qemu-user 10; the Wine tests will run the 64-bit build"
+fi
+
+# The site's browser check (dodozed/html/tests/browser): puppeteer-core, which drives the
+# system's Chromium (no browser of its own is fetched), and axe-core, from the machine's own npm
+# configuration into /opt/talvo/webcheck; installed again only when the package list changes.
+web_src=$(cd "$(dirname "$0")/../dodozed/html/tests/browser" && pwd)
+web_dir=/opt/talvo/webcheck
+if ! cmp -s "$web_src/package-lock.json" "$web_dir/package-lock.json" || [ ! -d "$web_dir/node_modules/puppeteer-core" ] ||
+   [ ! -d "$web_dir/node_modules/axe-core" ]; then
+  echo "setup: installing the browser check's npm packages into $web_dir"
+  $SUDO mkdir -p "$web_dir"
+  $SUDO cp "$web_src/package.json" "$web_src/package-lock.json" "$web_dir/"
+  (cd "$web_dir" && $SUDO env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --legacy-peer-deps)
 fi

@@ -40,7 +40,8 @@ const std::map<std::string, std::string>& InstallData() {
           "snippets/frontpageend.htt", "snippets/diagrampagehead.htt", "snippets/diagrampagefooter.htt",
           "snippets/treepagehead.htt", "snippets/framepage.htt", "snippets/top.htt", "snippets/menubar.htt",
           "snippets/splitter.htt", "snippets/dictpagehead.htt", "assets/tree.js", "assets/site.css",
-          "assets/images/iconDesktop.gif", "assets/images/folder.gif"}) {
+          "assets/site.js", "assets/frameset.js", "assets/search.js", "assets/images/iconDesktop.gif",
+          "assets/images/folder.gif"}) {
       std::string text;
       if (!disk->Read(src + "/" + name, &text).ok()) __builtin_trap();  // a broken checkout
       f[name] = text;

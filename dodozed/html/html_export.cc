@@ -35,6 +35,9 @@ const TemplateFile kTemplateFiles[] = {
 // Pages the export writes into the etc folder (without the extension).
 const char* const kEtcPages[] = {"treefull", "treeshrt", "top",     "menubar",  "splitter",
                                  "dict",     "dict_n",   "dict_t", "perflist", "diagramlist"};
+// Scripts the export writes there beside the assets.
+const char kSearchIndexFile[] = "searchindex.js";
+const char kLegendFile[] = "legend.js";
 
 // The values of the href and src attributes in a line of a template.
 std::vector<std::string> LinkTargets(const std::string& line) {
@@ -340,9 +343,11 @@ bool SiteExporter::AssetOf(const std::string& link, int page_folder, std::string
   if (at.size() <= etc.size()) return false;
   for (size_t i = 0; i < etc.size(); ++i)
     if (!SameText(at[i], etc[i])) return false;
-  if (at.size() == etc.size() + 1)
+  if (at.size() == etc.size() + 1) {
     for (const char* page : kEtcPages)
       if (SameText(at.back(), std::string(page) + "." + s_.ext)) return false;
+    if (SameText(at.back(), kSearchIndexFile) || SameText(at.back(), kLegendFile)) return false;
+  }
   asset->clear();
   for (size_t i = etc.size(); i < at.size(); ++i) *asset += (asset->empty() ? "" : "\\") + at[i];
   return true;
@@ -521,7 +526,9 @@ void SiteExporter::WriteTreeScript(PageText& list, bool short_tree, const std::s
       continue;
     }
     node_of[i] = i;
-    const std::string type = EscapeJs(EscapeHtml(types_.ShortTypeName(d.DiagramType, d.SubType)));
+    std::string& seen = short_seen_[d.DiagramType * 256 + d.SubType];
+    seen = types_.ShortTypeName(d.DiagramType, d.SubType);
+    const std::string type = EscapeJs(EscapeHtml(seen));
     link.Clear();
     link.Put(dgrs_link_);
     PutPageFile(link, d.ISN);
@@ -553,8 +560,9 @@ void SiteExporter::BuildDiagramList(PageText& list) {
   // The file column shows the page name as it is and links it URL-encoded.
   for (int i = 1; i <= m_.Count(); ++i) {
     const SiteDiagram& d = m_.GetDiagram(i);
-    std::string shrt = types_.ShortTypeName(d.DiagramType, d.SubType);
-    std::string lng = types_.LongTypeName(d.DiagramType, d.SubType);
+    const int key = d.DiagramType * 256 + d.SubType;
+    const std::string& shrt = short_seen_[key] = types_.ShortTypeName(d.DiagramType, d.SubType);
+    const std::string& lng = long_seen_[key] = types_.LongTypeName(d.DiagramType, d.SubType);
     list.Put("<tr><td>").Num(i).Put("</td><td><a href=\"").Put(dgrs_link_);
     PutPageFile(list, d.ISN);
     list.Put("\">").Num(d.ISN, 6).Put(".").Html(s_.ext).Put("</a></td><td>").Html(d.Name).Put("</td><td>");
@@ -797,6 +805,14 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   page.Clear();
   st = BuildDiagramListPage(page);
   if (st.ok()) st = WritePage(etc + "\\diagramlist." + s_.ext, page.text());
+  if (!st.ok()) return r;
+  page.Clear();
+  BuildSearchIndex(page);
+  st = WritePage(etc + "\\" + kSearchIndexFile, page.text());
+  if (!st.ok()) return r;
+  page.Clear();
+  BuildTreeLegend(page);
+  st = WritePage(etc + "\\" + kLegendFile, page.text());
   if (!st.ok()) return r;
 
   // The reference list comes last, to its own place; the site is complete when it fails.

@@ -138,6 +138,14 @@ class SiteExporter {
   void BuildByType(PageText& A, PageText& B, int mode, PageText& C);
   void ListDocRefs(Lines& list);
 
+  // Scripts of the site beside its assets (after the trees and the diagram list, whose type
+  // texts they reuse, so that an unknown type shows no further message).
+  /// The search index: every diagram (ISN, name, alternative name, type), every object type of
+  /// the by-type page and every name of the by-name pages, one entry per line.
+  void BuildSearchIndex(PageText& page);
+  /// The tree's legend: each short diagram type of the model with its long name.
+  void BuildTreeLegend(PageText& page);
+
   const std::vector<Placeholder>& placeholders() const { return placeholders_; }
   const std::string& default_file() const { return default_file_; }
   const ExportSettings& settings() const { return s_; }
@@ -165,6 +173,9 @@ class SiteExporter {
   /// (top, dgrs or etc) leads to; false when it leads elsewhere.
   bool AssetOf(const std::string& link, int page_folder, std::string* asset) const;
   Status BuildTreePage(PageText& page, bool short_tree);
+  /// A diagram's type texts as looked up before (see `BuildSearchIndex`).
+  const std::string& SeenShortType(const SiteDiagram& d);
+  const std::string& SeenLongType(const SiteDiagram& d);
   /// Makes and writes a dictionary page (mode 0 by name, else by type at that level).
   Status WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base, int mode);
 
@@ -193,6 +204,8 @@ class SiteExporter {
   std::vector<int> entry_diagrams_;  // per occurrence, see `EntryDiagram`
   std::vector<std::string> diagram_texts_;  // per diagram: its page's link, its name as page text
   std::vector<int> name_counts_;
+  // Type texts as the trees and the diagram list looked them up, by type * 256 + subtype.
+  std::map<int, std::string> short_seen_, long_seen_;
   uint64_t bytes_written_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -290,7 +291,7 @@ TEST_F(SiteFixture, WritesTheWholeSite) {
                         "etc\\dict_t.html", "etc\\perflist.html", "etc\\diagramlist.html", "etc\\tree.js",
                         "etc\\site.css", "etc\\images\\folder.gif", "etc\\images\\iconDesktop.gif"})
     EXPECT_TRUE(fs.IsFile(std::string("C:\\site\\") + f)) << f;
-  EXPECT_TRUE(Has(File("C:\\site\\index.html"), "<frame name=\"mainFrame\" src=\"dgrs/100100.html\">"));
+  EXPECT_TRUE(Has(File("C:\\site\\index.html"), "<frame name=\"mainFrame\" src=\"dgrs/100100.html\""));
   EXPECT_TRUE(Has(File("C:\\site\\etc\\top.html"), "Model Orders"));
   EXPECT_TRUE(Has(File("C:\\site\\etc\\treefull.html"),
                   "<script type=\"text/javascript\" src=\"tree.js\"></script>"));
@@ -323,6 +324,7 @@ TEST_F(SiteFixture, OtherExtensionEverywhere) {
   EXPECT_TRUE(fs.IsFile("C:\\site\\etc\\dict_t.htm"));
   EXPECT_TRUE(Has(File("C:\\site\\index.htm"), "etc/menubar.htm\""));
   EXPECT_TRUE(Has(File("C:\\site\\etc\\treefull.htm"), "\"../dgrs/100200.htm\""));
+  EXPECT_TRUE(Has(File("C:\\site\\etc\\searchindex.js"), "dgrs: \"../dgrs/\", ext: \".htm\","));
 }
 
 TEST_F(SiteFixture, UnusableTargetsStopBeforeAnyCopy) {
@@ -517,6 +519,39 @@ TEST_F(ExportFixture, LinkTargetsAreUrlEncoded) {
       EXPECT_EQ(p.value, "diagram%20pages");
     }
   }
+}
+
+// The search index and the tree legend beside the assets: what the search can find is what
+// the pages show (names of the by-name pages, types of the by-type page, every diagram), texts
+// as script strings, and no type looked up again (an unknown type shows its message once per
+// look-up of the pages, not more).
+TEST_F(SiteFixture, SearchIndexAndLegend) {
+  m.Diagrams.push_back(Dgr(100300, 29, 9, "Odd_one", 0, "Odd"));
+  m.Diagrams[0].AltName = "Hauptprozess";
+  AddName(m, 5003, "Only a class", {{100100, 10, 3, 1}});       // left out of the occurrence lists
+  AddName(m, 5004, "Elsewhere", {{999999, 161, 3, 1}});         // in no diagram of the model
+  AddName(m, 5005, "Say \"hi\" \\ there", {{100200, 208, 20, 1}});
+  AddName(m, 5006, "Hidden type", {{100200, 16, 20, 1}});       // left out, and on no by-type page
+  m.BuildIndexes();
+  ASSERT_TRUE(Run("C:\\site").status.ok());
+  const std::string index = File("C:\\site\\etc\\searchindex.js");
+  EXPECT_TRUE(Has(index, "siteSearchIndex({\r\ndgrs: \"../dgrs/\", ext: \".html\",\r\n")) << index;
+  EXPECT_TRUE(Has(index, "dtypes: [\r\n\"BP\", \"Business Process\",\r\n\"TD\", \"Task Details\",\r\n\"\", \"unknown\",\r\n],"))
+      << index;
+  EXPECT_TRUE(Has(index, "diagrams: [\r\n100100, \"Main\", \"Hauptprozess\", 0,\r\n100200, \"Step\", \"\", 1,\r\n"
+                         "100300, \"Odd_one\", \"\", 2,\r\n],"))
+      << index;
+  EXPECT_TRUE(Has(index, "types: [\r\n\"Organizational unit\",\r\n\"Data store\",\r\n\"Task\",\r\n\"Class\",\r\n],")) << index;
+  EXPECT_TRUE(Has(index, "names: [\r\n\"Clerk\",\r\n\"Ledger\",\r\n\"Say \\\"hi\\\" \\\\ there\",\r\n]\r\n});"))
+      << index;
+  EXPECT_EQ(File("C:\\site\\etc\\legend.js"),
+            "/* The tree's type codes and their long names. */\r\ntreeLegend([\r\n\"BP\", \"Business Process\",\r\n"
+            "\"TD\", \"Task Details\",\r\n\"\", \"unknown\",\r\n]);\r\n");
+  // Two trees and the list's two columns: four look-ups of the unknown type, four messages.
+  EXPECT_EQ(std::count(types.errors.begin(), types.errors.end(), 299), 4);
+  // The template's link to the legend does not ask for it among the installed assets.
+  EXPECT_TRUE(Has(File("C:\\site\\etc\\treefull.html"), "<script src=\"legend.js\"></script>"));
+  EXPECT_FALSE(fs.IsFile("C:\\prog\\assets\\legend.js"));
 }
 
 TEST_F(SiteFixture, EmptyModelStillLeadsSomewhere) {

@@ -11,6 +11,7 @@ SiteDiagram Snap(const dodozed::TDiagramData& d) {
   s.DiagramType = d.DiagramType;
   s.SubType = d.SubType;
   s.Name = d.Name;
+  s.AltName = d.AltName;
   s.Title = d.Title;
   return s;
 }

@@ -18,6 +18,7 @@ struct SiteDiagram {
   uint8_t DiagramType = 0;
   uint8_t SubType = 0;
   std::string Name;
+  std::string AltName;
   std::string Title;
 };
 

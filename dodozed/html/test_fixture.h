@@ -93,7 +93,8 @@ inline void InstallProgramFolder(MemoryFileSystem& fs) {
                         "diagrampagehead.htt", "diagrampagefooter.htt", "treepagehead.htt", "framepage.htt", "top.htt",
                         "menubar.htt", "splitter.htt", "dictpagehead.htt"})
     fs.Write(std::string("C:\\prog\\snippets\\") + t, ReadHostFile(src + "/snippets/" + t));
-  for (const char* a : {"tree.js", "site.css", "images/iconDesktop.gif", "images/folder.gif"})
+  for (const char* a : {"tree.js", "site.css", "site.js", "frameset.js", "search.js", "images/iconDesktop.gif",
+                        "images/folder.gif"})
     fs.Write(std::string("C:\\prog\\assets\\") + ReplaceAll(a, "/", "\\"), ReadHostFile(src + "/assets/" + a));
 }
 
