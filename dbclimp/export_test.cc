@@ -465,8 +465,9 @@ TEST(WriteNextDiagram, ClassesBeyondTheLimitAreCut) {
   h.Map(ToE, "to");
   h.lib.choices.separate_diagrams = true;
   ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
-  EXPECT_EQ(h.lib.exporter.records().relations.size(), 2u);
-  EXPECT_EQ(h.lib.exporter.records().relations[0].To, 1449);
+  // Both relations were found (the first ends at class 1450), though none can be written.
+  EXPECT_EQ(h.lib.exporter.relation_count(), 2);
+  EXPECT_TRUE(h.lib.exporter.records().relations.empty());
   ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
   EXPECT_EQ(h.Boxes(), (std::vector<std::string>{
                            "W6013: Bad record in Class Table - Record number 1451.\nThe remaining records ignored!",

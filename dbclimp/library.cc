@@ -18,6 +18,7 @@ Library::Library(DataAccess& data, MessageBoxPort& boxes, FileSystem& fs, WorkFo
       work_(work),
       ui_(ui) {
   set.import = [this] { return Import(); };
+  data.set_busy_observer(this);
 }
 
 void Library::ShowError(const Status& st) {
@@ -51,6 +52,24 @@ void Library::ShowProgr(int type, int value) {
   } else {
     return;
   }
+  ui_.ProgressChanged();
+}
+
+void Library::Busy(int waited, int limit) {
+  if (!busy_) {
+    busy_ = true;
+    visible_before_busy_ = form4.visible;
+  }
+  form4.visible = true;
+  form4.status = BusyText(waited, limit);
+  ui_.ProgressChanged();
+}
+
+void Library::BusyOver() {
+  if (!busy_) return;
+  busy_ = false;
+  form4.status.clear();
+  form4.visible = visible_before_busy_;
   ui_.ProgressChanged();
 }
 

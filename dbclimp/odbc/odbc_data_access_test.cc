@@ -31,6 +31,12 @@ TEST(OdbcNames, ConnectionString) {
     EXPECT_FALSE(OdbcDataAccess::ConnectionString(bad, &out).ok()) << bad;
 }
 
+std::vector<std::string> Row(const RowReader& rows, size_t columns) {
+  std::vector<std::string> out;
+  for (size_t c = 0; c < columns; ++c) out.emplace_back(rows.Value(c));
+  return out;
+}
+
 class SqliteOdbc : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -88,9 +94,10 @@ TEST_F(SqliteOdbc, TablesFieldsRows) {
     ASSERT_TRUE(data.ReadRows(database, odd, {"n", "it's", "x\"y", "n"}, &rows).ok());
     Status st;
     ASSERT_TRUE(rows->Next(&st));
-    EXPECT_EQ(rows->Values(), (std::vector<std::string>{"1", "", "q\"uote", "1"}));
+    EXPECT_EQ(Row(*rows, 4), (std::vector<std::string>{"1", "", "q\"uote", "1"}));
     ASSERT_TRUE(rows->Next(&st));
-    EXPECT_EQ(rows->Values(), (std::vector<std::string>{"22", std::string(10000, 'L'), "", "22"}));
+    // A long value is read only as far as it takes to refuse it.
+    EXPECT_EQ(Row(*rows, 4), (std::vector<std::string>{"22", std::string(kLongestValue, 'L'), "", "22"}));
     EXPECT_FALSE(rows->Next(&st));
     EXPECT_TRUE(st.ok());
     // Rows without fields are still counted out.
