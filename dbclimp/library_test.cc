@@ -139,6 +139,24 @@ TEST(ShowProgr, FirstCallShowsLaterCallsSetBars) {
   EXPECT_EQ(p.lib.progress_calls, 6);
 }
 
+// While a locked database is waited for, the progress window says so: brought up for the wait
+// in the dialogs, kept up during the import.
+TEST(Busy, TheProgressWindowSaysSo) {
+  for (bool importing : {false, true}) {
+    Protocol p;
+    if (importing) p.lib.ShowProgr(0, 0);
+    int changes = p.ui.progress_changes;
+    p.lib.Busy(0, 30);
+    p.lib.Busy(2, 30);
+    EXPECT_TRUE(p.lib.form4.visible);
+    EXPECT_EQ(p.lib.form4.status, "The database is locked by another program. Waiting: 2 of at most 30 seconds.");
+    p.lib.BusyOver();
+    EXPECT_EQ(p.lib.form4.visible, importing);
+    EXPECT_EQ(p.lib.form4.status, "");
+    EXPECT_EQ(p.ui.progress_changes, changes + 3);
+  }
+}
+
 TEST(DBGetNext, FirstCallMakesTheLibraryFolderCurrentOnce) {
   Protocol p;
   p.work.settable = false;

@@ -354,6 +354,8 @@ std::string OdbcDataAccess::ConnectionValue(const std::string& connect, const st
     size_t eq = part.find('=');
     if (eq == std::string::npos || KeyOf(part) != wanted) continue;
     std::string value = part.substr(eq + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
     if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = value.substr(1, value.size() - 2);
     return value;
   }

@@ -31,6 +31,22 @@ TEST(OdbcNames, ConnectionString) {
     EXPECT_FALSE(OdbcDataAccess::ConnectionString(bad, &out).ok()) << bad;
 }
 
+// Which driver a connection string names decides how the database is opened.
+TEST(OdbcNames, ConnectionValue) {
+  struct Case {
+    const char* connect;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Driver=SQLite3;Database=/tmp/x.db", "driver", "SQLite3"},
+      {"driver = {SQLite3 ODBC Driver} ; Database=x", "DRIVER", "SQLite3 ODBC Driver"},
+      {"DSN=Orders;Database={a;b}", "database", "a;b"},
+      {"DSN=Orders;Database={a;b}", "driver", ""},
+      {"DSN=Orders", "dsn", "Orders"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OdbcDataAccess::ConnectionValue(c.connect, c.key), c.value) << c.connect;
+}
+
 std::vector<std::string> Row(const RowReader& rows, size_t columns) {
   std::vector<std::string> out;
   for (size_t c = 0; c < columns; ++c) out.emplace_back(rows.Value(c));
