@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <random>
 
 namespace talvo::dbclimp {
@@ -46,8 +47,13 @@ struct SipState {
 // source is weak.
 uint64_t RandomBits() {
   static std::atomic<uint64_t> counter{0};
-  std::random_device device;
-  uint64_t bits = (static_cast<uint64_t>(device()) << 32) ^ device();
+  uint64_t bits = 0;
+  try {
+    std::random_device device;
+    bits = (static_cast<uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+    // No random source: the clock and the counter below stand in.
+  }
   bits ^= static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
   bits ^= ++counter * 0x9E3779B97F4A7C15ULL;
   return SipHash24(bits, ~bits, "dbclimp");

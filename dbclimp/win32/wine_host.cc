@@ -226,6 +226,13 @@ struct RoleLine {
   std::string tab, role, field;
 };
 
+// The number of a role line's role and of its tab.
+bool Place(const RoleLine& line, int* r, int* t) {
+  for (*r = 0; *r < 26 && line.role != kRoles[*r];) ++*r;
+  for (*t = 0; *t < 4 && line.tab != kTabs[*t];) ++*t;
+  return Check(*r < 26 && *t < 4, "bad role line " + line.role);
+}
+
 bool WalkImport(const std::vector<RoleLine>& roles) {
   HWND f2 = WaitForm("TForm2");
   if (!Check(f2 != nullptr, "the database selection did not open")) return false;
@@ -319,11 +326,8 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
                                 " in it, " + Hex(beside) + " beside it");
 
   for (const RoleLine& line : roles) {
-    int r = 0;
-    while (r < 26 && line.role != kRoles[r]) ++r;
-    int t = 0;
-    while (t < 4 && line.tab != kTabs[t]) ++t;
-    if (!Check(r < 26 && t < 4, "bad role line " + line.role)) return false;
+    int r = 0, t = 0;
+    if (!Place(line, &r, &t)) return false;
     ChooseTab(f1, line.tab);
     HWND list = GetDlgItem(f1, IDC_TAB_LIST(t));
     Check(Visible(list), line.tab + " list shown with its tab");
@@ -353,11 +357,8 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
 
 bool MapRoles(HWND f1, const std::vector<RoleLine>& roles) {
   for (const RoleLine& line : roles) {
-    int r = 0;
-    while (r < 26 && line.role != kRoles[r]) ++r;
-    int t = 0;
-    while (t < 4 && line.tab != kTabs[t]) ++t;
-    if (!Check(r < 26 && t < 4, "bad role line " + line.role)) return false;
+    int r = 0, t = 0;
+    if (!Place(line, &r, &t)) return false;
     ChooseTab(f1, line.tab);
     Select(f1, IDC_TAB_LIST(t), line.field);
     Click(f1, IDC_ROLE_BUTTON(r));
