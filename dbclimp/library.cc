@@ -1,5 +1,8 @@
 #include "dbclimp/library.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "dbclimp/messages.h"
 
 namespace talvo::dbclimp {
@@ -38,9 +41,22 @@ void Library::DBGetNext(int32_t* result) {
     return;
   }
   ++call_counter;
-  int r = exporter.WriteNextDiagram();
+  int r = WriteDiagram();
   if (result_ != nullptr) *result_ = r;
   if (r == 0) ReleaseRecords();
+}
+
+int Library::WriteDiagram() {
+  // Classes that share one key with many attribute rows (an empty key matches every empty key)
+  // can make a diagram larger than the memory of the host's process: the import then ends
+  // with an error box instead of answering 1 again and again with the diagram before.
+  try {
+    return exporter.WriteNextDiagram();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  ImportMessage(boxes_, E6006Text("The diagram is larger than the memory the import can use."), kStyleError);
+  return 0;
 }
 
 void Library::ShowProgr(int type, int value) {
@@ -77,7 +93,7 @@ Status Library::Import() {
   Status st = exporter.ReadClassTables(choices);
   if (!st.ok()) return st;
   exporter.NormaliseNames();
-  int r = exporter.WriteNextDiagram();
+  int r = WriteDiagram();
   if (result_ != nullptr) *result_ = r;
   if (r == 0) ReleaseRecords();
   // The dialogs have done their part: they go out of sight so that nothing in them can start

@@ -60,6 +60,9 @@ class Library : public ProgressSink, public BusyObserver {
   int32_t progress_calls = 0;
 
  private:
+  /// The exporter's WriteNextDiagram; a diagram too large for memory answers 0 with E6006.
+  int WriteDiagram();
+
   MessageBoxPort& boxes_;
   WorkFolder& work_;
   UiPort& ui_;

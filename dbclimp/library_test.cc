@@ -157,6 +157,28 @@ TEST(Busy, TheProgressWindowSaysSo) {
   }
 }
 
+// A diagram that memory cannot hold ends the import: E6006 and 0, not 1 with the old file.
+TEST(DBGetNext, DiagramLargerThanMemoryEndsTheImport) {
+  for (int failing_call : {1, 3}) {
+    Protocol p(5);
+    p.ImportOnFirstCall(true);
+    int32_t result = 0;
+    int ones = 0;
+    for (int call = 1; call <= 10; ++call) {
+      p.fs.out_of_memory = call == failing_call;
+      p.lib.DBGetNext(&result);
+      if (result != 1) break;
+      ++ones;
+    }
+    EXPECT_EQ(ones, failing_call - 1);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EXPECT_EQ(p.boxes.shown[0].text, E6006Text("The diagram is larger than the memory the import can use."));
+    EXPECT_FALSE(p.lib.exporter.holds_records());
+    EXPECT_FALSE(p.lib.form4.visible);
+  }
+}
+
 TEST(DBGetNext, FirstCallMakesTheLibraryFolderCurrentOnce) {
   Protocol p;
   p.work.settable = false;
