@@ -61,11 +61,6 @@ class DataAccess {
   virtual Status ReadRows(const std::string& database, const std::string& table,
                           const std::vector<std::string>& fields, std::unique_ptr<RowReader>* rows) = 0;
 
-  /// A second data access to the same databases, with connections of its own, for reading
-  /// some tables on another thread while this one reads others; it never asks for a login.
-  /// Null where there is none (the reading then stays on one thread).
-  virtual std::unique_ptr<DataAccess> Twin() { return nullptr; }
-
   /// The window that owns a login prompt of the database layer (0: none, no prompt).
   void set_prompt_window(uintptr_t window) { prompt_window_ = window; }
   uintptr_t prompt_window() const { return prompt_window_; }

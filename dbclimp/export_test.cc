@@ -354,52 +354,42 @@ TEST(ReadClassTables, DamageAfterARefusedRowIsAnError) {
 }
 
 // More classes than a diagram takes, with attribute and operation rows for classes on both
-// sides of the limit: read beside the class table (a twin of the database) or after it, the
-// records and the warnings are the same, and only the rows of kept classes are kept.
-TEST(ReadClassTables, BesideOrAfterTheClassTable) {
-  std::string diagrams[2];
-  std::vector<std::string> boxes[2];
-  for (bool twins : {false, true}) {
-    Harness h;
-    h.data.twins = twins;
-    auto& classes = h.data.AddTable("orders", "classes", {"name", "akey", "okey"});
-    for (int i = 0; i < 1600; ++i)
-      classes.rows.push_back({"C" + std::to_string(i), "a" + std::to_string(i % 1500), "o" + std::to_string(i / 2)});
-    classes.rows[1550][0] = std::string("bad\x01");
-    auto& attrs = h.data.AddTable("orders", "attrs", {"key", "name"});
-    for (int i = 0; i < 3000; ++i) attrs.rows.push_back({"a" + std::to_string((i * 7) % 1600), "x" + std::to_string(i)});
-    attrs.rows[2900][1] = std::string(1025, 'v');
-    auto& ops = h.data.AddTable("orders", "ops", {"key", "name"});
-    for (int i = 0; i < 1000; ++i) ops.rows.push_back({"o" + std::to_string(i), "op" + std::to_string(i)});
-    h.Choose("classes", "attrs", "ops");
-    h.lib.choices.separate_diagrams = true;
-    for (auto [r, f] : {std::pair{ClassNameE, "name"}, {AttrIDE, "akey"}, {AttrIDE2, "key"}, {AttrNameE, "name"},
-                        {OpIDE, "okey"}, {OpIDE2, "key"}, {OpNameE, "name"}})
-      h.Map(r, f);
-    ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
-    const Records& r = h.lib.exporter.records();
-    EXPECT_EQ(h.lib.exporter.class_count(), 1550);
-    ASSERT_EQ(r.classes.size(), 1400u);
-    // Class 3 gets the rows of its key a3.
-    std::vector<uint32_t> rows = r.AttributesOf(r.classes[3]);
-    ASSERT_FALSE(rows.empty());
-    for (uint32_t a : rows) EXPECT_EQ(r.Text(r.attributes[a].ClassKey), "a3");
-    // No attribute row of a class beyond the limit (keys a1400 to a1499 have none kept).
-    for (const CLAttribute& a : r.attributes) EXPECT_LT(std::stoi(std::string(r.Text(a.ClassKey)).substr(1)), 1400);
-    EXPECT_EQ(r.OperationsOf(r.classes[1399]).size(), 1u);
-    h.lib.exporter.NormaliseNames();
-    ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
-    ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
-    ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
-    diagrams[twins] = h.Diagram();
-    boxes[twins] = h.Boxes();
-  }
-  EXPECT_EQ(diagrams[0], diagrams[1]);
-  EXPECT_EQ(boxes[0], boxes[1]);
-  EXPECT_EQ(boxes[1], (std::vector<std::string>{
-                          "W6011: Bad record in Attribute Table - Record number 2901.\nThe remaining records ignored!",
-                          "W6013: Bad record in Class Table - Record number 1551.\nThe remaining records ignored!",
-                          W6007Text()}));
+// sides of the limit: only the rows of kept classes are kept, and the warnings keep the order
+// of the tables (attributes, classes) although the class table is read first.
+TEST(ReadClassTables, OnlyTheRowsOfKeptClasses) {
+  Harness h;
+  auto& classes = h.data.AddTable("orders", "classes", {"name", "akey", "okey"});
+  for (int i = 0; i < 1600; ++i)
+    classes.rows.push_back({"C" + std::to_string(i), "a" + std::to_string(i % 1500), "o" + std::to_string(i / 2)});
+  classes.rows[1550][0] = std::string("bad\x01");
+  auto& attrs = h.data.AddTable("orders", "attrs", {"key", "name"});
+  for (int i = 0; i < 3000; ++i) attrs.rows.push_back({"a" + std::to_string((i * 7) % 1600), "x" + std::to_string(i)});
+  attrs.rows[2900][1] = std::string(1025, 'v');
+  auto& ops = h.data.AddTable("orders", "ops", {"key", "name"});
+  for (int i = 0; i < 1000; ++i) ops.rows.push_back({"o" + std::to_string(i), "op" + std::to_string(i)});
+  h.Choose("classes", "attrs", "ops");
+  for (auto [r, f] : {std::pair{ClassNameE, "name"}, {AttrIDE, "akey"}, {AttrIDE2, "key"}, {AttrNameE, "name"},
+                      {OpIDE, "okey"}, {OpIDE2, "key"}, {OpNameE, "name"}})
+    h.Map(r, f);
+  ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
+  const Records& r = h.lib.exporter.records();
+  EXPECT_EQ(h.lib.exporter.class_count(), 1550);
+  ASSERT_EQ(r.classes.size(), 1400u);
+  // Class 3 gets the rows of its key a3, in table order, those before the refused row.
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 2900; ++i)
+    if ((i * 7) % 1600 == 3) expected.push_back(static_cast<uint32_t>(i));
+  std::vector<std::string> names;
+  for (uint32_t a : r.AttributesOf(r.classes[3])) names.emplace_back(r.Text(r.attributes[a].Name));
+  std::vector<std::string> expected_names;
+  for (uint32_t i : expected) expected_names.push_back("x" + std::to_string(i));
+  EXPECT_EQ(names, expected_names);
+  // No attribute row of a class beyond the limit (keys a1400 to a1599) is kept.
+  for (const CLAttribute& a : r.attributes) EXPECT_LT(std::stoi(std::string(r.Text(a.ClassKey)).substr(1)), 1400);
+  EXPECT_EQ(r.OperationsOf(r.classes[1399]).size(), 1u);
+  EXPECT_EQ(h.Boxes(), (std::vector<std::string>{
+                           "W6011: Bad record in Attribute Table - Record number 2901.\nThe remaining records ignored!",
+                           "W6013: Bad record in Class Table - Record number 1551.\nThe remaining records ignored!"}));
 }
 
 class Progress : public ProgressSink {

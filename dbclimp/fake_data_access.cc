@@ -112,9 +112,4 @@ Status FakeDataAccess::ReadRows(const std::string& database, const std::string& 
   return Status::Ok();
 }
 
-std::unique_ptr<DataAccess> FakeDataAccess::Twin() {
-  if (!twins) return nullptr;
-  return std::make_unique<FakeDataAccess>(*this);
-}
-
 }  // namespace talvo::dbclimp

@@ -32,8 +32,6 @@ class FakeDataAccess : public DataAccess {
   Status CountRows(const std::string& database, const std::string& table, int64_t* count) override;
   Status ReadRows(const std::string& database, const std::string& table, const std::vector<std::string>& fields,
                   std::unique_ptr<RowReader>* rows) override;
-  /// A copy of this database, when `twins` allows one.
-  std::unique_ptr<DataAccess> Twin() override;
 
   std::map<std::string, Database> databases;
   /// Tables that cannot be opened (their fields, count and rows fail).
@@ -48,8 +46,6 @@ class FakeDataAccess : public DataAccess {
   std::map<std::string, int64_t> reported_counts;
   /// Tables whose reading fails at this (1-based) row, as a damaged file does.
   std::map<std::string, size_t> failing_rows;
-  /// Whether Twin gives a second data access.
-  bool twins = true;
 
  private:
   Status Open(const std::string& database, Database** db);

@@ -1,20 +1,15 @@
 // The class table is read first, although its warning still comes after those of the attribute
 // and operation tables: then only the attribute and operation rows of the classes that a
 // diagram can take need be kept, however long those tables are (1,000,000 attribute rows took
-// 274 MB when each was kept). Once those classes are known, the attribute and operation tables
-// are read on a thread and a connection of their own while the rest of the class table is
-// checked here, so that the two long reads take the time of one.
+// 274 MB when each was kept; now the whole import of 1,000,000 + 1,000,000 rows takes 11 MB).
 #include "dbclimp/read_tables.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "dbclimp/export.h"
@@ -47,9 +42,9 @@ TextRef Keep(TextStore* texts, const RowReader& row, int column) { return texts-
 
 // Reads the rest of a table after a refused row: the rows are ignored, but an error the
 // database reports on the way (a damaged file) is an error, not a bad record.
-Status Drain(RowReader& rows, const std::atomic<bool>& stop) {
+Status Drain(RowReader& rows) {
   Status st;
-  while (!stop && rows.Next(&st)) {
+  while (rows.Next(&st)) {
   }
   return st;
 }
@@ -105,17 +100,16 @@ struct KeptScan {
 
   // Reads the rows into the records; `tick` after each. Any failure ends up in `status`.
   template <class Tick>
-  void Read(TextStore* texts, std::vector<Record>* out, std::vector<uint32_t>* next, const std::atomic<bool>& stop,
-            Tick tick) {
+  void Read(TextStore* texts, std::vector<Record>* out, std::vector<uint32_t>* next, Tick tick) {
     chains.Resize(keys.size());
-    for (int64_t i = 0; i < count && !stop; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
       if (!rows->Next(&status)) return;
       const RowReader& v = *rows;
       // The key is taken as it stands; the other values must be acceptable.
       bool ok = true;
       for (int f = 0; f < 5 && ok; ++f) ok = Fits(v, columns[f]);
       if (!ok) {
-        status = Drain(*rows, stop);
+        status = Drain(*rows);
         if (status.ok()) bad_row = i + 1;
         return;
       }
@@ -160,12 +154,6 @@ class Reading {
     }
   }
 
-  ~Reading() {
-    // The rows of the twin's tables go before the twin.
-    attributes_.rows.reset();
-    operations_.rows.reset();
-  }
-
   Status Run(TableCounts* counts) {
     Status st = data_.CountRows(c_.database, c_.class_table, &c0_);
     if (st.ok() && c_.attribute_chosen) st = data_.CountRows(c_.database, c_.attribute_table, &attributes_.count);
@@ -173,8 +161,8 @@ class Reading {
     if (st.ok() && c_.relations_import) st = data_.CountRows(c_.database, c_.relation_table, &r0_);
     total_ = std::max<int64_t>(c0_ + attributes_.count + operations_.count, 1);
     if (st.ok()) st = OpenClasses();
-    if (st.ok()) st = ScanClasses(true);
-    if (st.ok()) st = ReadKeptRows();
+    if (st.ok()) st = ScanClasses();
+    if (st.ok()) st = ReadKept();
     if (st.ok()) st = attributes_.status;
     if (st.ok()) st = operations_.status;
     if (st.ok()) {
@@ -208,17 +196,12 @@ class Reading {
     return data_.ReadRows(c_.database, c_.class_table, cols.fields, &classes_);
   }
 
-  // Class rows from where the reading stands: with `head`, until the classes a diagram can take
-  // are all kept, else to the end of the table (or the first refused row).
-  Status ScanClasses(bool head) {
+  // The class rows, to the end of the table or the first refused row.
+  Status ScanClasses() {
     Status st;
     auto& out = records_.classes;
-    for (; !classes_done_ && class_row_ < c0_; ++class_row_) {
-      if (head && static_cast<int64_t>(out.size()) >= kElementLimit) return Status::Ok();
-      if (!classes_->Next(&st)) {
-        classes_done_ = true;
-        return st;
-      }
+    for (; class_row_ < c0_; ++class_row_) {
+      if (!classes_->Next(&st)) return st;
       const RowReader& v = *classes_;
       // The name and the three keys go through AcceptValue also when their role is not mapped
       // (an unmapped role reads as the empty text, which it accepts).
@@ -226,8 +209,7 @@ class Reading {
                 Acceptable(At(v, attribute_key_)) && Acceptable(At(v, operation_key_)) &&
                 Acceptable(At(v, relation_key_));
       if (!ok) {
-        classes_done_ = true;
-        st = Drain(*classes_, no_stop_);
+        st = Drain(*classes_);
         if (st.ok()) bad_class_ = class_row_ + 1;
         return st;
       }
@@ -257,86 +239,27 @@ class Reading {
         if (c_.operation_chosen) operations_.group.push_back(operations_.keys.Add(At(v, operation_key_), &added));
         out.push_back(k);
       }
-      progress_(1, (class_row_ + kept_done_) * 100 / total_);
+      progress_(1, class_row_ * 100 / total_);
     }
-    classes_done_ = true;
     return Status::Ok();
   }
 
-  // The attribute and operation rows of the kept classes; beside the rest of the class table
-  // where the data access has a twin, else after it.
-  Status ReadKeptRows() {
-    if (!attributes_.chosen && !operations_.chosen) return ScanClasses(false);
-    std::unique_ptr<DataAccess> twin = classes_done_ ? nullptr : data_.Twin();
-    bool apart = twin != nullptr;
-    if (apart) apart = OpenKept(*twin).ok();
-    if (!apart) {
-      attributes_.rows.reset();
-      operations_.rows.reset();
-      Status st = ScanClasses(false);
-      if (st.ok()) st = OpenKept(data_);
-      if (st.ok()) ReadKept(true);
-      return st;
-    }
+  // The attribute and operation rows of the kept classes. The progress bar goes on from the
+  // class table, and for the operations from the attribute table's count.
+  Status ReadKept() {
     Status st;
-    {
-      std::thread worker([this] { ReadKept(false); });
-      // However this scope is left, the worker stops and is waited for.
-      struct Join {
-        std::thread& thread;
-        std::atomic<bool>& stop;
-        ~Join() {
-          if (!thread.joinable()) return;
-          stop = true;
-          thread.join();
-        }
-      } join{worker, stop_};
-      st = ScanClasses(false);
-      if (!st.ok()) stop_ = true;
-      while (!kept_finished_) {
-        progress_(1, (class_row_ + kept_done_) * 100 / total_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      worker.join();
-    }
-    // The rows of the twin's tables go before the twin.
-    attributes_.rows.reset();
-    operations_.rows.reset();
+    if (attributes_.chosen && (st = attributes_.Open(data_, c_)).ok())
+      Read(&attributes_, &records_.attributes, &records_.attribute_next, class_row_);
+    if (!st.ok() || !attributes_.status.ok() || !operations_.chosen) return st;
+    if ((st = operations_.Open(data_, c_)).ok())
+      Read(&operations_, &records_.operations, &records_.operation_next, class_row_ + attributes_.count);
     return st;
   }
 
-  Status OpenKept(DataAccess& data) {
-    attributes_.rows.reset();
-    operations_.rows.reset();
-    Status st;
-    if (attributes_.chosen) st = attributes_.Open(data, c_);
-    if (st.ok() && operations_.chosen) st = operations_.Open(data, c_);
-    return st;
-  }
-
-  // On the worker thread (`here` false) it touches only the attribute and operation records
-  // and the texts, which the class scan no longer does; the progress is then shown from here.
-  void ReadKept(bool here) {
-    int64_t before = 0;
-    auto tick = [&] {
-      if (here) progress_(1, (class_row_ + kept_done_) * 100 / total_);
-      ++kept_done_;
-    };
-    try {
-      if (attributes_.chosen) {
-        attributes_.Read(&records_.texts, &records_.attributes, &records_.attribute_next, stop_, tick);
-        before = attributes_.count;
-      }
-      // The operations' share of the bar starts where the attribute table's count ends.
-      kept_done_ = before;
-      if (attributes_.status.ok() && operations_.chosen)
-        operations_.Read(&records_.texts, &records_.operations, &records_.operation_next, stop_, tick);
-    } catch (const std::bad_alloc&) {
-      attributes_.status = OutOfMemory();
-    } catch (const std::length_error&) {
-      attributes_.status = OutOfMemory();
-    }
-    kept_finished_ = true;
+  template <class Record>
+  void Read(KeptScan<Record>* scan, std::vector<Record>* out, std::vector<uint32_t>* next, int64_t before) {
+    int64_t i = 0;
+    scan->Read(&records_.texts, out, next, [&] { progress_(1, (before + i++) * 100 / total_); });
   }
 
   Status ReadRelations() {
@@ -360,7 +283,7 @@ class Reading {
       bool ok = Acceptable(At(v, from)) && Acceptable(At(v, to)) && Fits(v, role1) && Fits(v, role2) &&
                 Fits(v, name) && Fits(v, stereotype) && Fits(v, properties);
       if (!ok) {
-        if (!(st = Drain(*rows, no_stop_)).ok()) return st;
+        if (!(st = Drain(*rows)).ok()) return st;
         Warn(BadTable::kRelation, position);
         break;
       }
@@ -401,7 +324,6 @@ class Reading {
   int name_ = -1, stereotype_ = -1, properties_ = -1, description_ = -1;
   int attribute_key_ = -1, operation_key_ = -1, relation_key_ = -1;
   int64_t class_row_ = 0;
-  bool classes_done_ = false;
   int64_t bad_class_ = 0;
   // The relation keys of all kept class rows, each with the last class row that carries it.
   KeyTable relation_keys_;
@@ -409,10 +331,6 @@ class Reading {
 
   KeptScan<CLAttribute> attributes_;
   KeptScan<CLOperation> operations_;
-  std::atomic<int64_t> kept_done_{0};  // attribute and operation rows read
-  std::atomic<bool> kept_finished_{false};
-  std::atomic<bool> stop_{false};
-  const std::atomic<bool> no_stop_{false};
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ if [ -z "$cli" ]; then
   g++ -std=c++17 -O2 -DNDEBUG -I. dbclimp/cli/dbclimp_cli.cc dbclimp/odbc/odbc_data_access.cc dbclimp/choices.cc \
     dbclimp/data_access.cc dbclimp/dialogs.cc dbclimp/export.cc dbclimp/library.cc dbclimp/messages.cc \
     dbclimp/work_folder.cc dbclimp/key_index.cc dbclimp/read_tables.cc dbclimp/text_store.cc common/text.cc common/format.cc common/messagebox.cc common/filesystem.cc \
-    common/ini.cc common/clock.cc common/bytes.cc common/posix/system_posix.cc common/large_memory.cc -lodbc -lodbcinst -pthread -o "$cli"
+    common/ini.cc common/clock.cc common/bytes.cc common/posix/system_posix.cc common/large_memory.cc -lodbc -lodbcinst -o "$cli"
   g++ -std=c++17 -O2 dbclimp/tools/dbclimp_gen.cc -o "$out/dbclimp-gen"
   gen=$out/dbclimp-gen
 else

@@ -300,7 +300,6 @@ struct OdbcDataAccess::Connection {
   bool connected = false;
   bool sqlite = false;  // the database is SQLite: its native error codes are SQLite's
   std::string quote;    // the identifier quote character
-  std::string reconnect;  // the connection string that reaches the database again without asking
   std::map<std::string, TableName> tables;  // as listed
   ~Connection() {
     if (connected) SQLDisconnect(dbc);
@@ -440,20 +439,15 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
   }
   if (!env_status_.ok()) return env_status_;
   std::string connect;
-  auto again = reconnect_.find(database);
-  if (again != reconnect_.end()) {
-    connect = again->second;
-  } else {
-    Status st = ConnectionString(database, &connect);
-    if (!st.ok()) return st;
-    if (database.find('=') == std::string::npos && database.size() > SQL_MAX_DSN_LENGTH) {
-      auto driver = source_drivers_.find(database);
-      std::string settings = SourceSettings(database, driver != source_drivers_.end() ? driver->second : "");
-      if (settings.empty())
-        return Status::Error("Cannot open the database \"" + database + "\": ODBC reaches a data source by a name of at most " +
-                             std::to_string(SQL_MAX_DSN_LENGTH) + " characters, and the settings of this one cannot be read.");
-      connect = settings;
-    }
+  Status st = ConnectionString(database, &connect);
+  if (!st.ok()) return st;
+  if (database.find('=') == std::string::npos && database.size() > SQL_MAX_DSN_LENGTH) {
+    auto driver = source_drivers_.find(database);
+    std::string settings = SourceSettings(database, driver != source_drivers_.end() ? driver->second : "");
+    if (settings.empty())
+      return Status::Error("Cannot open the database \"" + database + "\": ODBC reaches a data source by a name of at most " +
+                           std::to_string(SQL_MAX_DSN_LENGTH) + " characters, and the settings of this one cannot be read.");
+    connect = settings;
   }
   const bool sqlite = IsSqlite(connect);
   if (sqlite) {
@@ -489,14 +483,6 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
     return Failure(what, Diagnose(SQL_HANDLE_DBC, c->dbc, false));
   }
   c->connected = true;
-  // What the driver completed holds the login the user gave; without a prompt it is the same
-  // as what was asked for.
-  c->reconnect = completion == SQL_DRIVER_COMPLETE && completed_length > 0 &&
-                         completed_length < static_cast<SQLSMALLINT>(sizeof completed)
-                     ? std::string(reinterpret_cast<char*>(completed))
-                     : connect;
-  auto listed = listed_.find(database);
-  if (listed != listed_.end()) c->tables = listed->second;
 
   char text[64] = {};
   SQLSMALLINT length = 0;
@@ -517,19 +503,6 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
   *out = c.get();
   connections_[database] = std::move(c);
   return Status::Ok();
-}
-
-std::unique_ptr<DataAccess> OdbcDataAccess::Twin() {
-  if (!env_status_.ok() || connections_.empty()) return nullptr;
-  auto twin = std::make_unique<OdbcDataAccess>();
-  twin->source_drivers_ = source_drivers_;
-  for (const auto& [database, c] : connections_) {
-    twin->reconnect_[database] = c->reconnect;
-    twin->listed_[database] = c->tables;
-  }
-  twin->set_busy_limit(busy_limit());
-  twin->set_busy_observer(busy_observer());
-  return twin;
 }
 
 std::string OdbcDataAccess::TableRef(Connection* c, const std::string& table) const {

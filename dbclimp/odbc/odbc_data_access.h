@@ -37,9 +37,6 @@ class OdbcDataAccess : public DataAccess {
   Status CountRows(const std::string& database, const std::string& table, int64_t* count) override;
   Status ReadRows(const std::string& database, const std::string& table, const std::vector<std::string>& fields,
                   std::unique_ptr<RowReader>* rows) override;
-  /// Connects to the databases this one has reached, the way it reached them (with the login
-  /// given then), and knows their tables as listed here.
-  std::unique_ptr<DataAccess> Twin() override;
 
   /// `name` quoted with `quote`, every `quote` inside it doubled.
   static std::string QuoteName(const std::string& name, const std::string& quote);
@@ -66,9 +63,6 @@ class OdbcDataAccess : public DataAccess {
   void* env_ = nullptr;
   Status env_status_;
   std::map<std::string, std::string> source_drivers_;  // data source -> its driver, as listed
-  // A twin's: how to reach each database again, and its tables as listed.
-  std::map<std::string, std::string> reconnect_;
-  std::map<std::string, std::map<std::string, TableName>> listed_;
   std::map<std::string, std::unique_ptr<Connection>> connections_;
 };
 

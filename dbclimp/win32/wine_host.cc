@@ -7,9 +7,6 @@
 //   import ROLES   the sample import: data source TalvoOrders, the four tables, the roles of
 //                  the file ROLES ("TAB ROLE FIELD" per line), separate diagrams, Import; on
 //                  the way Show Table, Back, Del and the shared grid are tried
-//   big ROLES      data source TalvoBig, the class table "classes" and the attribute table
-//                  "attributes" (more classes than a diagram takes, so that the attribute
-//                  table is read on a second connection and thread), the roles of ROLES, Import
 //   close          Close in the database selection at once
 //   titlebar       Forward, then the title bar's close box of the table selection
 // Exit code 0 when every check held.
@@ -239,7 +236,7 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
   Check(Text(f2) == "TALVO Database Import Utility - Select Database", "TForm2 caption: " + Text(f2));
   CheckSize(f2, 365, 275, "TForm2");
   std::vector<std::string> sources = ListItems(GetDlgItem(f2, IDC_DBNamesListBox));
-  Check(sources == std::vector<std::string>({"TalvoBig", "TalvoEmpty", "TalvoOrders"}), "data sources listed");
+  Check(sources == std::vector<std::string>({"TalvoEmpty", "TalvoOrders"}), "data sources listed");
   Check(!Enabled(f2, IDC_F2Open), "Forward enabled before a database is chosen");
   for (HWND other : {FindWindowA("TForm1", nullptr), FindWindowA("TForm3", nullptr), FindWindowA("TForm4", nullptr)})
     Check(other && !Visible(other), "TForm2 must be the only window visible at the start");
@@ -355,36 +352,6 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
   return true;
 }
 
-bool MapRoles(HWND f1, const std::vector<RoleLine>& roles) {
-  for (const RoleLine& line : roles) {
-    int r = 0, t = 0;
-    if (!Place(line, &r, &t)) return false;
-    ChooseTab(f1, line.tab);
-    Select(f1, IDC_TAB_LIST(t), line.field);
-    Click(f1, IDC_ROLE_BUTTON(r));
-  }
-  return true;
-}
-
-bool WalkBig(const std::vector<RoleLine>& roles) {
-  HWND f2 = WaitForm("TForm2");
-  if (!Check(f2 != nullptr, "the database selection did not open") || !Select(f2, IDC_DBNamesListBox, "TalvoBig"))
-    return false;
-  Click(f2, IDC_F2Open);
-  HWND f3 = WaitForm("TForm3");
-  if (!Check(f3 != nullptr, "the table selection did not open")) return false;
-  Select(f3, IDC_NamesListBox, "classes");
-  Click(f3, IDC_ClassTB);
-  Select(f3, IDC_NamesListBox, "attributes");
-  Click(f3, IDC_AtrTB);
-  Click(f3, IDC_F3OpenB);
-  HWND f1 = WaitForm("TForm1");
-  if (!Check(f1 != nullptr, "the mapping dialog did not open") || !MapRoles(f1, roles)) return false;
-  Check(Enabled(f1, IDC_ExportB), "Import enabled once the roles are mapped");
-  Click(f1, IDC_ExportB);
-  return true;
-}
-
 bool WalkClose(bool titlebar) {
   HWND f2 = WaitForm("TForm2");
   if (!Check(f2 != nullptr, "the database selection did not open")) return false;
@@ -429,12 +396,12 @@ std::string OneLine(std::string s) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 4) {
-    std::fprintf(stderr, "usage: dbclimp_wine_host DLL OUTDIR import ROLES | big ROLES | close | titlebar\n");
+    std::fprintf(stderr, "usage: dbclimp_wine_host DLL OUTDIR import ROLES | close | titlebar\n");
     return 2;
   }
   const std::string dll = argv[1], out = argv[2], mode = argv[3];
   std::vector<RoleLine> roles;
-  if (mode == "import" || mode == "big") {
+  if (mode == "import") {
     if (argc < 5) return 2;
     std::ifstream in(argv[4]);
     std::string line;
@@ -474,7 +441,7 @@ int main(int argc, char** argv) {
     }
   });
   std::thread driver([&] {
-    bool ok = mode == "import" ? WalkImport(roles) : mode == "big" ? WalkBig(roles) : WalkClose(mode == "titlebar");
+    bool ok = mode == "import" ? WalkImport(roles) : WalkClose(mode == "titlebar");
     if (!ok) Abandon();
     // Nothing more for the driver once the dialogs are over; give up after a while.
     for (int waited = 0; !g_first_call_done && waited < 120000; waited += 50) Sleep(50);
@@ -501,7 +468,7 @@ int main(int argc, char** argv) {
   std::string current = cwd;
   if (!current.empty() && current.back() != '\\') current += '\\';
   HWND progress = FindWindowA("TForm4", nullptr);
-  if (mode == "import" || mode == "big") {
+  if (mode == "import") {
     Check(lstrcmpiA(current.c_str(), folder.c_str()) == 0, "current folder " + current + ", expected " + folder);
     Check(progress != nullptr && !IsWindowVisible(progress), "the progress window is hidden at the end");
     Check(!Visible(FindWindowA("TForm1", nullptr)), "the mapping dialog is out of sight after the import");

@@ -4,10 +4,8 @@
 # of the same architecture, which loads that architecture's SQLite driver.
 #  1. The sample import walked through the real dialogs: the files equal dbclimp-cli's for the
 #     same choices, and the calls answer the same.
-#  2. More classes than a diagram takes, with their attributes: the attribute table is read on a
-#     second connection and thread; the diagrams equal dbclimp-cli's.
-#  3. Close at once (Alt+C, its mnemonic): no file, the integer stays 0.
-#  4. The title bar's close box of the table selection ends the dialogs the same way.
+#  2. Close at once (Alt+C, its mnemonic): no file, the integer stays 0.
+#  3. The title bar's close box of the table selection ends the dialogs the same way.
 # Runs in the Windows tree given by TALVO_WIN_DIR (its dist/ and bin/), with the Wine loader
 # from TALVO_WINE (scripts/wine-env.sh chooses it when the test runs on its own).
 set -euo pipefail
@@ -30,15 +28,6 @@ dbclimp_odbc_env "$tmp/odbc"
 dbclimp_sqlite_dsn "$tmp/odbc" TalvoOrders "$native/dbclimp-sample.db"
 dbclimp_sqlite_dsn "$tmp/odbc" TalvoEmpty "$tmp/empty.db"
 printf '%s\n' "$SAMPLE_ROLES" >"$tmp/roles.txt"
-"$native/dbclimp-gen" synthetic 3000 | sqlite3 "$tmp/big.db"
-dbclimp_sqlite_dsn "$tmp/odbc" TalvoBig "$tmp/big.db"
-big_roles='Classes ClassNameE Class Name
-Classes ClassDescE Description
-Classes AttrIDE Attr Key
-Attributes AttrIDE2 Class Key
-Attributes AttrNameE Attribute Name
-Attributes AttrTypeE Data Type'
-printf '%s\n' "$big_roles" >"$tmp/big-roles.txt"
 
 "$native/dbclimp-cli" --dsn TalvoOrders "${SAMPLE_ARGS[@]}" --out "$tmp/native" >"$tmp/native.out" 2>&1 ||
   { cat "$tmp/native.out"; fail "dbclimp-cli"; }
@@ -58,16 +47,6 @@ grep '^result: ' "$tmp/import.out" | cmp - "$tmp/native.out" || fail "the calls 
 if grep -q '^box: ' "$tmp/import.out"; then fail "unexpected message box"; fi
 diff -r "$tmp/native" "$tmp/wine" || fail "the diagrams differ from dbclimp-cli's"
 [ "$(ls "$tmp/wine" | wc -l)" = 9 ] || fail "expected nine diagrams"
-
-args=()
-while read -r tab role field; do args+=(--role "$role=$field"); done <<<"$big_roles"
-"$native/dbclimp-cli" --dsn TalvoBig --class-table classes --attribute-table attributes "${args[@]}" --out "$tmp/big-native" \
-  >"$tmp/big-native.out" 2>&1 || { cat "$tmp/big-native.out"; fail "dbclimp-cli on the big database"; }
-host big "$tmp/lib-big" "$tmp/big-wine" "$(winpath "$tmp/big-roles.txt")"
-grep '^result: ' "$tmp/big.out" | cmp - <(grep '^result: ' "$tmp/big-native.out") || fail "big: the calls answered otherwise"
-diff -r "$tmp/big-native" "$tmp/big-wine" || fail "big: the diagrams differ from dbclimp-cli's"
-[ "$(grep '^box: ' "$tmp/big.out")" = "box: TALVO Database Import Utility: W6007: Number of elements too large!\nDiagram truncated." ] ||
-  fail "big: the message boxes: $(grep '^box: ' "$tmp/big.out")"
 
 for mode in close titlebar; do
   host "$mode" "$tmp/lib-$mode" "$tmp/out-$mode"
