@@ -24,7 +24,9 @@ const std::vector<std::string>& TableBrowser::Row(int64_t row) {
       error_ = st;
       break;
     }
-    rows_.push_back(reader_->Values());
+    std::vector<std::string> values;
+    for (size_t c = 0; c < fields_.size(); ++c) values.emplace_back(reader_->Value(c));
+    rows_.push_back(std::move(values));
   }
   return row < static_cast<int64_t>(rows_.size()) ? rows_[static_cast<size_t>(row)] : empty_;
 }

@@ -3,24 +3,43 @@
 // connection string. Every failure comes back as a Status whose message the caller shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/status.h"
 
 namespace talvo::dbclimp {
 
+/// The most characters of a value that are ever read. The import refuses a value of more
+/// than 1024 characters, so a longer one is read only as far as it takes to know that: its
+/// first kLongestValue characters stand for it.
+constexpr size_t kLongestValue = 1025;
+
 /// Rows of one table, read forward once, in the order the database returns them.
 class RowReader {
  public:
   virtual ~RowReader() = default;
   /// Moves to the next row: true with a row, false at the end or on an error (then
-  /// `status` holds it). The values of the row are the display texts of the requested
-  /// fields, in the requested order; NULL reads as the empty text.
+  /// `status` holds it).
   virtual bool Next(Status* status) = 0;
-  virtual const std::vector<std::string>& Values() const = 0;
+  /// The display text of requested field `column` (in the requested order) in the current
+  /// row, at most kLongestValue characters of it; NULL reads as the empty text. Valid until
+  /// the next call of Next.
+  virtual std::string_view Value(size_t column) const = 0;
+};
+
+/// Told while the data access waits for a database that another program has locked.
+class BusyObserver {
+ public:
+  virtual ~BusyObserver() = default;
+  /// The wait goes on: `waited` seconds so far, of at most `limit`.
+  virtual void Busy(int waited, int limit) = 0;
+  /// The wait is over, whether the lock went or the wait gave up.
+  virtual void BusyOver() = 0;
 };
 
 class DataAccess {
@@ -46,8 +65,17 @@ class DataAccess {
   void set_prompt_window(uintptr_t window) { prompt_window_ = window; }
   uintptr_t prompt_window() const { return prompt_window_; }
 
+  /// How long a locked database is waited for before the operation fails, and who is told
+  /// while it lasts (null: nobody).
+  void set_busy_limit(int seconds) { busy_limit_ = seconds; }
+  int busy_limit() const { return busy_limit_; }
+  void set_busy_observer(BusyObserver* observer) { busy_observer_ = observer; }
+  BusyObserver* busy_observer() const { return busy_observer_; }
+
  private:
   uintptr_t prompt_window_ = 0;
+  int busy_limit_ = 30;
+  BusyObserver* busy_observer_ = nullptr;
 };
 
 /// A table opened for browsing in a read-only grid: its fields, its row count, and its rows

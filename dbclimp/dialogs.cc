@@ -265,6 +265,9 @@ void TForm1::RelationsBClick() {
   c.relations_import = !c.relations_import;
   RelationsB_caption = c.relations_import ? kRelationsOff : kRelationsOn;
   SetTabVisible(kRelationsTab, c.relations_import);
+  // Relations back on require their roles again: an Import enabled without them would read
+  // every relation as one from the last class to itself.
+  if (!RequiredFieldsSet()) ExportB_enabled = false;
 }
 
 void TForm1::HideGrid(Tab tab) {
@@ -317,7 +320,7 @@ void TForm1::CloseBClick() {
 }
 
 Status TForm1::ExportBClick() {
-  if (!ExportB_enabled || !set_.import) return Status::Ok();
+  if (!ExportB_enabled || !RequiredFieldsSet() || !set_.import) return Status::Ok();
   return set_.import();
 }
 

@@ -242,6 +242,22 @@ TEST(MappingDialog, RelationsSwitchedOff) {
   EXPECT_TRUE(d.lib.choices.relations_import);
   EXPECT_EQ(d.f1.RelationsB_caption, "Don't Import Relations");
   EXPECT_TRUE(d.f1.tab_visible[kRelationsTab]);
+  // Relations on again require their roles again: Import goes off, and a press of it (Enter on
+  // the default button reaches it all the same) starts nothing.
+  EXPECT_FALSE(d.f1.ExportB_enabled);
+  int imports = 0;
+  d.lib.set.import = [&] {
+    ++imports;
+    return Status::Ok();
+  };
+  d.f1.ExportB_enabled = true;
+  ASSERT_TRUE(d.f1.ExportBClick().ok());
+  EXPECT_EQ(imports, 0);
+  d.f1.ExportB_enabled = false;
+  for (auto [role, field] : {std::pair{RelIDE, "rkey"}, {FromE, "from"}, {ToE, "to"}}) d.MapRole(role, field);
+  EXPECT_TRUE(d.f1.ExportB_enabled);
+  ASSERT_TRUE(d.f1.ExportBClick().ok());
+  EXPECT_EQ(imports, 1);
 }
 
 TEST(MappingDialog, SeparateDiagramsCaption) {

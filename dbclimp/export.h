@@ -28,8 +28,10 @@ constexpr int32_t kElementLimit = 1400;
 /// Separate class diagrams written between two continue questions.
 constexpr int32_t kQuestionEvery = 50;
 
-/// Stores `value` into `target` when it is at most 1024 characters of the codes 32 to 126;
-/// otherwise empties `target` and answers false.
+/// Whether `value` is at most 1024 characters of the codes 32 to 126.
+bool Acceptable(std::string_view value);
+/// Stores `value` into `target` when it is acceptable; otherwise empties `target` and answers
+/// false.
 bool AcceptValue(std::string* target, std::string_view value);
 
 /// Letters and digits kept, every other character "_", "X" in front when the text does not
@@ -43,7 +45,7 @@ class Export {
 
   /// Reads the tables named in `choices` with the roles mapped there. Bad rows end their
   /// table with a warning; a failure of the data access ends the reading and is returned
-  /// (the records read so far are dropped).
+  /// (the records read so far are dropped), also when it comes after a bad row.
   Status ReadClassTables(const Choices& choices);
   /// Names, types and stereotypes made identifiers.
   void NormaliseNames();
@@ -55,6 +57,10 @@ class Export {
 
   bool holds_records() const { return holds_records_; }
   const Records& records() const { return records_; }
+  /// C, the class rows kept, and R, the relations found. The records hold only what a diagram
+  /// can take: the first kElementLimit classes, and the relations while C + R is in the limit.
+  int64_t class_count() const { return class_count_; }
+  int64_t relation_count() const { return relation_count_; }
   int32_t diagram_counter() const { return diagram_counter_; }
 
   /// The text of diagram `d` (0: the main diagram, d > 0: the separate diagram of class
@@ -62,10 +68,6 @@ class Export {
   std::string DiagramText(int32_t d) const;
 
  private:
-  Status ReadAttributes(int64_t a0, int64_t total);
-  Status ReadOperations(int64_t a0, int64_t o0, int64_t total);
-  Status ReadClasses(int64_t c0, int64_t a0, int64_t o0, int64_t total);
-  Status ReadRelations(int64_t r0);
   void Progress(int type, int64_t value);
   void AppendClass(std::string* out, const CLClass& c, int32_t record, bool full) const;
   void AppendAssociation(std::string* out, const CLRelation& r, int32_t record, int32_t from_box,
@@ -79,8 +81,8 @@ class Export {
 
   Choices choices_;  // as they stood when Import was pressed
   Records records_;
-  int64_t class_count_ = 0;                 // C: the class rows kept (records_ holds at most the limit)
-  std::vector<std::string> relation_keys_;  // the relation key of every kept class row
+  int64_t class_count_ = 0;     // C
+  int64_t relation_count_ = 0;  // R
   bool holds_records_ = false;
   bool limit_checked_ = false;
   int32_t diagram_counter_ = 0;

@@ -313,6 +313,85 @@ TEST(ReadClassTables, RelationsFindTheLastClassOfAKey) {
   EXPECT_TRUE(h.boxes.shown.empty());
 }
 
+// A database that reports damage after a refused row: the damage is the error of the import,
+// not the bad record, whichever table it is in.
+TEST(ReadClassTables, DamageAfterARefusedRowIsAnError) {
+  const char* const tables[] = {"classes", "attrs", "ops", "rels"};
+  for (const char* damaged : tables) {
+    for (bool damage : {false, true}) {
+      Harness h;
+      auto& classes = h.data.AddTable("orders", "classes", {"name", "key"});
+      auto& attrs = h.data.AddTable("orders", "attrs", {"key", "name"});
+      auto& ops = h.data.AddTable("orders", "ops", {"key", "name"});
+      auto& rels = h.data.AddTable("orders", "rels", {"from", "to"});
+      for (int i = 0; i < 5; ++i) {
+        classes.rows.push_back({"C" + std::to_string(i), "k"});
+        attrs.rows.push_back({"k", "a" + std::to_string(i)});
+        ops.rows.push_back({"k", "o" + std::to_string(i)});
+        rels.rows.push_back({"k", "k"});
+      }
+      // Row 2 of the damaged table is refused for its tab; row 4 cannot be read at all.
+      FakeDataAccess::Table& t = h.data.databases["orders"].tables[damaged];
+      t.rows[1][t.fields.size() - 1] = std::string("x\ty");
+      if (damage) h.data.failing_rows[damaged] = 4;
+      h.Choose("classes", "attrs", "ops", "rels");
+      for (auto [r, f] : {std::pair{ClassNameE, "name"}, {AttrIDE, "key"}, {AttrIDE2, "key"}, {AttrNameE, "name"},
+                          {OpIDE, "key"}, {OpIDE2, "key"}, {OpNameE, "name"}, {RelIDE, "key"}, {FromE, "from"},
+                          {ToE, "to"}})
+        h.Map(r, f);
+      Status st = h.lib.exporter.ReadClassTables(h.lib.choices);
+      EXPECT_EQ(st.ok(), !damage) << damaged;
+      if (damage) {
+        EXPECT_EQ(st.message(), "database disk image is malformed") << damaged;
+        EXPECT_TRUE(h.boxes.shown.empty()) << damaged;
+        EXPECT_FALSE(h.lib.exporter.holds_records());
+      } else {
+        ASSERT_EQ(h.boxes.shown.size(), 1u) << damaged;
+        EXPECT_NE(h.boxes.shown[0].text.find("Record number 2."), std::string::npos) << h.boxes.shown[0].text;
+      }
+    }
+  }
+}
+
+// More classes than a diagram takes, with attribute and operation rows for classes on both
+// sides of the limit: only the rows of kept classes are kept, and the warnings keep the order
+// of the tables (attributes, classes) although the class table is read first.
+TEST(ReadClassTables, OnlyTheRowsOfKeptClasses) {
+  Harness h;
+  auto& classes = h.data.AddTable("orders", "classes", {"name", "akey", "okey"});
+  for (int i = 0; i < 1600; ++i)
+    classes.rows.push_back({"C" + std::to_string(i), "a" + std::to_string(i % 1500), "o" + std::to_string(i / 2)});
+  classes.rows[1550][0] = std::string("bad\x01");
+  auto& attrs = h.data.AddTable("orders", "attrs", {"key", "name"});
+  for (int i = 0; i < 3000; ++i) attrs.rows.push_back({"a" + std::to_string((i * 7) % 1600), "x" + std::to_string(i)});
+  attrs.rows[2900][1] = std::string(1025, 'v');
+  auto& ops = h.data.AddTable("orders", "ops", {"key", "name"});
+  for (int i = 0; i < 1000; ++i) ops.rows.push_back({"o" + std::to_string(i), "op" + std::to_string(i)});
+  h.Choose("classes", "attrs", "ops");
+  for (auto [r, f] : {std::pair{ClassNameE, "name"}, {AttrIDE, "akey"}, {AttrIDE2, "key"}, {AttrNameE, "name"},
+                      {OpIDE, "okey"}, {OpIDE2, "key"}, {OpNameE, "name"}})
+    h.Map(r, f);
+  ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
+  const Records& r = h.lib.exporter.records();
+  EXPECT_EQ(h.lib.exporter.class_count(), 1550);
+  ASSERT_EQ(r.classes.size(), 1400u);
+  // Class 3 gets the rows of its key a3, in table order, those before the refused row.
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 2900; ++i)
+    if ((i * 7) % 1600 == 3) expected.push_back(static_cast<uint32_t>(i));
+  std::vector<std::string> names;
+  for (uint32_t a : r.AttributesOf(r.classes[3])) names.emplace_back(r.Text(r.attributes[a].Name));
+  std::vector<std::string> expected_names;
+  for (uint32_t i : expected) expected_names.push_back("x" + std::to_string(i));
+  EXPECT_EQ(names, expected_names);
+  // No attribute row of a class beyond the limit (keys a1400 to a1599) is kept.
+  for (const CLAttribute& a : r.attributes) EXPECT_LT(std::stoi(std::string(r.Text(a.ClassKey)).substr(1)), 1400);
+  EXPECT_EQ(r.OperationsOf(r.classes[1399]).size(), 1u);
+  EXPECT_EQ(h.Boxes(), (std::vector<std::string>{
+                           "W6011: Bad record in Attribute Table - Record number 2901.\nThe remaining records ignored!",
+                           "W6013: Bad record in Class Table - Record number 1551.\nThe remaining records ignored!"}));
+}
+
 class Progress : public ProgressSink {
  public:
   void ShowProgr(int type, int value) override { calls.emplace_back(type, value); }
@@ -465,8 +544,9 @@ TEST(WriteNextDiagram, ClassesBeyondTheLimitAreCut) {
   h.Map(ToE, "to");
   h.lib.choices.separate_diagrams = true;
   ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
-  EXPECT_EQ(h.lib.exporter.records().relations.size(), 2u);
-  EXPECT_EQ(h.lib.exporter.records().relations[0].To, 1449);
+  // Both relations were found (the first ends at class 1450), though none can be written.
+  EXPECT_EQ(h.lib.exporter.relation_count(), 2);
+  EXPECT_TRUE(h.lib.exporter.records().relations.empty());
   ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
   EXPECT_EQ(h.Boxes(), (std::vector<std::string>{
                            "W6013: Bad record in Class Table - Record number 1451.\nThe remaining records ignored!",

@@ -1,18 +1,21 @@
-// The records the import reads from the tables and writes as class diagrams.
+// The records the import reads from the tables and writes as class diagrams. Their texts live
+// one after another in one store, and a record holds where each of its texts lies.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
+
+#include "dbclimp/text_store.h"
 
 namespace talvo::dbclimp {
 
 struct CLAttribute {
-  std::string ClassKey, Name, Stereotype, Type, Value, Properties;
+  TextRef ClassKey, Name, Stereotype, Type, Value, Properties;
 };
 
 struct CLOperation {
-  std::string ClassKey, Name, ReturnType, Stereotype, Parameters, Properties;
+  TextRef ClassKey, Name, ReturnType, Stereotype, Parameters, Properties;
 };
 
 constexpr uint32_t kNoRow = UINT32_MAX;
@@ -26,7 +29,7 @@ struct RowChain {
 };
 
 struct CLClass {
-  std::string Name, Stereotype, Description, Properties, RelationKey;
+  TextRef Name, Stereotype, Description, Properties, RelationKey;
   /// This class's rows of the attribute and operation records.
   RowChain Attributes, Operations;
   int32_t AttributeCount() const { return Attributes.count; }
@@ -35,17 +38,21 @@ struct CLClass {
 
 struct CLRelation {
   int32_t From = -1, To = -1;  // positions of the two classes in the class records
-  std::string Name, Stereotype, Properties, Role1, Role2;
+  TextRef Name, Stereotype, Properties, Role1, Role2;
 };
 
-/// The records of one import; the counts C, A, O and R are the sizes of the vectors.
+/// The records of one import that can be written: the classes that fit in a diagram, the
+/// attribute and operation rows of those classes, and the relations while they fit too.
 struct Records {
+  TextStore texts;
   std::vector<CLClass> classes;
   std::vector<CLAttribute> attributes;
   std::vector<CLOperation> operations;
   std::vector<CLRelation> relations;
   /// For each attribute (operation) row, the next row of the same key, or kNoRow.
   std::vector<uint32_t> attribute_next, operation_next;
+
+  std::string_view Text(TextRef r) const { return texts.View(r); }
 
   /// Calls `f` with the position of each row of a chain, in table order.
   template <class F>

@@ -6,22 +6,30 @@ namespace {
 
 class FakeRows : public RowReader {
  public:
-  FakeRows(const FakeDataAccess::Table& table, std::vector<size_t> columns)
-      : table_(table), columns_(std::move(columns)) {}
-  bool Next(Status*) override {
+  FakeRows(const FakeDataAccess::Table& table, std::vector<size_t> columns, size_t failing_row)
+      : table_(table), columns_(std::move(columns)), failing_row_(failing_row) {}
+  bool Next(Status* status) override {
     if (next_ >= table_.rows.size()) return false;
-    const auto& row = table_.rows[next_++];
-    values_.clear();
-    for (size_t c : columns_) values_.push_back(c < row.size() && row[c] ? *row[c] : std::string());
+    if (++next_ == failing_row_) {
+      next_ = table_.rows.size();
+      *status = Status::Error("database disk image is malformed");
+      return false;
+    }
     return true;
   }
-  const std::vector<std::string>& Values() const override { return values_; }
+  std::string_view Value(size_t column) const override {
+    if (next_ == 0 || column >= columns_.size()) return {};
+    const auto& row = table_.rows[next_ - 1];
+    size_t c = columns_[column];
+    if (c >= row.size() || !row[c]) return {};
+    return std::string_view(*row[c]).substr(0, kLongestValue);
+  }
 
  private:
   const FakeDataAccess::Table& table_;
   std::vector<size_t> columns_;
   size_t next_ = 0;
-  std::vector<std::string> values_;
+  size_t failing_row_;
 };
 
 }  // namespace
@@ -99,7 +107,8 @@ Status FakeDataAccess::ReadRows(const std::string& database, const std::string& 
     if (c == t->fields.size()) return Status::Error("Field '" + f + "' not found in " + table);
     columns.push_back(c);
   }
-  *rows = std::make_unique<FakeRows>(*t, std::move(columns));
+  auto failing = failing_rows.find(table);
+  *rows = std::make_unique<FakeRows>(*t, std::move(columns), failing != failing_rows.end() ? failing->second : 0);
   return Status::Ok();
 }
 

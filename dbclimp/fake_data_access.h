@@ -44,6 +44,8 @@ class FakeDataAccess : public DataAccess {
   std::set<std::string> connected;
   /// Row count reported in place of the real one (a table that changes while it is read).
   std::map<std::string, int64_t> reported_counts;
+  /// Tables whose reading fails at this (1-based) row, as a damaged file does.
+  std::map<std::string, size_t> failing_rows;
 
  private:
   Status Open(const std::string& database, Database** db);

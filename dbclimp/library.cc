@@ -1,5 +1,8 @@
 #include "dbclimp/library.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "dbclimp/messages.h"
 
 namespace talvo::dbclimp {
@@ -18,6 +21,7 @@ Library::Library(DataAccess& data, MessageBoxPort& boxes, FileSystem& fs, WorkFo
       work_(work),
       ui_(ui) {
   set.import = [this] { return Import(); };
+  data.set_busy_observer(this);
 }
 
 void Library::ShowError(const Status& st) {
@@ -37,9 +41,22 @@ void Library::DBGetNext(int32_t* result) {
     return;
   }
   ++call_counter;
-  int r = exporter.WriteNextDiagram();
+  int r = WriteDiagram();
   if (result_ != nullptr) *result_ = r;
   if (r == 0) ReleaseRecords();
+}
+
+int Library::WriteDiagram() {
+  // Classes that share one key with many attribute rows (an empty key matches every empty key)
+  // can make a diagram larger than the memory of the host's process: the import then ends
+  // with an error box instead of answering 1 again and again with the diagram before.
+  try {
+    return exporter.WriteNextDiagram();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  ImportMessage(boxes_, E6006Text("The diagram is larger than the memory the import can use."), kStyleError);
+  return 0;
 }
 
 void Library::ShowProgr(int type, int value) {
@@ -54,11 +71,29 @@ void Library::ShowProgr(int type, int value) {
   ui_.ProgressChanged();
 }
 
+void Library::Busy(int waited, int limit) {
+  if (!busy_) {
+    busy_ = true;
+    visible_before_busy_ = form4.visible;
+  }
+  form4.visible = true;
+  form4.status = BusyText(waited, limit);
+  ui_.ProgressChanged();
+}
+
+void Library::BusyOver() {
+  if (!busy_) return;
+  busy_ = false;
+  form4.status.clear();
+  form4.visible = visible_before_busy_;
+  ui_.ProgressChanged();
+}
+
 Status Library::Import() {
   Status st = exporter.ReadClassTables(choices);
   if (!st.ok()) return st;
   exporter.NormaliseNames();
-  int r = exporter.WriteNextDiagram();
+  int r = WriteDiagram();
   if (result_ != nullptr) *result_ = r;
   if (r == 0) ReleaseRecords();
   // The dialogs have done their part: they go out of sight so that nothing in them can start

@@ -28,7 +28,7 @@ class UiPort {
   virtual void ProgressChanged() = 0;
 };
 
-class Library : public ProgressSink {
+class Library : public ProgressSink, public BusyObserver {
  public:
   Library(DataAccess& data, MessageBoxPort& boxes, FileSystem& fs, WorkFolder& work, HelpPort& help, UiPort& ui);
 
@@ -36,6 +36,10 @@ class Library : public ProgressSink {
   /// every later one writes the next diagram and answers 1, or 0 when none is left.
   void DBGetNext(int32_t* result);
   void ShowProgr(int type, int value) override;
+  /// A locked database is waited for: the progress window says so (shown for the time of the
+  /// wait when it was hidden).
+  void Busy(int waited, int limit) override;
+  void BusyOver() override;
   /// The import sequence (the Import button): reads the tables, writes the main diagram and
   /// ends the dialogs. A failure of the data access is returned and the dialogs stay.
   Status Import();
@@ -56,10 +60,15 @@ class Library : public ProgressSink {
   int32_t progress_calls = 0;
 
  private:
+  /// The exporter's WriteNextDiagram; a diagram too large for memory answers 0 with E6006.
+  int WriteDiagram();
+
   MessageBoxPort& boxes_;
   WorkFolder& work_;
   UiPort& ui_;
   int32_t* result_ = nullptr;
+  bool busy_ = false;
+  bool visible_before_busy_ = false;
 };
 
 }  // namespace talvo::dbclimp

@@ -139,6 +139,46 @@ TEST(ShowProgr, FirstCallShowsLaterCallsSetBars) {
   EXPECT_EQ(p.lib.progress_calls, 6);
 }
 
+// While a locked database is waited for, the progress window says so: brought up for the wait
+// in the dialogs, kept up during the import.
+TEST(Busy, TheProgressWindowSaysSo) {
+  for (bool importing : {false, true}) {
+    Protocol p;
+    if (importing) p.lib.ShowProgr(0, 0);
+    int changes = p.ui.progress_changes;
+    p.lib.Busy(0, 30);
+    p.lib.Busy(2, 30);
+    EXPECT_TRUE(p.lib.form4.visible);
+    EXPECT_EQ(p.lib.form4.status, "The database is locked by another program. Waiting: 2 of at most 30 seconds.");
+    p.lib.BusyOver();
+    EXPECT_EQ(p.lib.form4.visible, importing);
+    EXPECT_EQ(p.lib.form4.status, "");
+    EXPECT_EQ(p.ui.progress_changes, changes + 3);
+  }
+}
+
+// A diagram that memory cannot hold ends the import: E6006 and 0, not 1 with the old file.
+TEST(DBGetNext, DiagramLargerThanMemoryEndsTheImport) {
+  for (int failing_call : {1, 3}) {
+    Protocol p(5);
+    p.ImportOnFirstCall(true);
+    int32_t result = 0;
+    int ones = 0;
+    for (int call = 1; call <= 10; ++call) {
+      p.fs.out_of_memory = call == failing_call;
+      p.lib.DBGetNext(&result);
+      if (result != 1) break;
+      ++ones;
+    }
+    EXPECT_EQ(ones, failing_call - 1);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EXPECT_EQ(p.boxes.shown[0].text, E6006Text("The diagram is larger than the memory the import can use."));
+    EXPECT_FALSE(p.lib.exporter.holds_records());
+    EXPECT_FALSE(p.lib.form4.visible);
+  }
+}
+
 TEST(DBGetNext, FirstCallMakesTheLibraryFolderCurrentOnce) {
   Protocol p;
   p.work.settable = false;

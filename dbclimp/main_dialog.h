@@ -46,7 +46,7 @@ class TForm1 {
   /// Close, or the title bar's close box: the dialogs end.
   void CloseBClick();
   void HelpBClick() { HelpCall(set_.help); }
-  /// Import: the import sequence.
+  /// Import: the import sequence, while the required roles are mapped.
   Status ExportBClick();
 
   /// The text of a role field (kept with the library's choices).

@@ -33,4 +33,9 @@ std::string ContinueText(int32_t written) {
   return std::to_string(written) + " separate CL diagrams are already exported.\nDo you wish to continue?";
 }
 
+std::string BusyText(int waited, int limit) {
+  return "The database is locked by another program. Waiting: " + std::to_string(waited) + " of at most " +
+         std::to_string(limit) + " seconds.";
+}
+
 }  // namespace talvo::dbclimp

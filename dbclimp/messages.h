@@ -29,5 +29,7 @@ enum class BadTable { kAttribute, kOperation, kClass, kRelation };
 std::string BadRecordText(BadTable table, int64_t row);
 /// The question asked every 50 separate class diagrams.
 std::string ContinueText(int32_t written);
+/// The progress window's line while the database is locked by another program.
+std::string BusyText(int waited, int limit);
 
 }  // namespace talvo::dbclimp

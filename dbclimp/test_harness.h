@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,20 @@ class ScriptUi : public UiPort {
   int progress_changes = 0;
 };
 
+/// Files in memory; with `out_of_memory` a write finds no memory left for its data.
+class TestFileSystem : public MemoryFileSystem {
+ public:
+  Status Write(const std::string& path, std::string_view data) override {
+    if (out_of_memory) throw std::bad_alloc();
+    return MemoryFileSystem::Write(path, data);
+  }
+  bool out_of_memory = false;
+};
+
 struct Harness {
   FakeDataAccess data;
   FakeMessageBox boxes;
-  MemoryFileSystem fs;
+  TestFileSystem fs;
   FixedWorkFolder work{"C:\\lib\\"};
   RecordingHelp help;
   ScriptUi ui;

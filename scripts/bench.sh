@@ -9,6 +9,8 @@
 #   word        dodozed-cli word --out of the model (every diagram  against  zip -r of the same document's parts
 #               taken, with its picture), a .docx written without Word
 #   wordsame    the same with one name for every diagram             against  zip -r of that document's parts
+#   dbclimp     dbclimp-cli of 1,000,000 class and attribute rows against  sqlite3 -csv of the same tables
+#               (and the import's peak memory against its goal of 64 MB)
 # Each row prints the median wall time of ours and of the baseline over the runs (taken in
 # turns), and their ratio. Builds the preset "bench" (optimised, no sanitizers) and makes the
 # large inputs once, in build/bench-data/ (about 3 GB with the full-size sites and copies).
@@ -20,7 +22,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 runs=7
-rows=replay,export,clpetal,copyfolder,wincopy,word,wordsame
+rows=replay,export,clpetal,copyfolder,wincopy,word,wordsame,dbclimp
 sizes=half,full
 scale=1
 bin=
@@ -51,7 +53,7 @@ esac
 if [ -z "$bin" ]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j "$(nproc)" --target dodozed_cli dodozed_hostpages capgen clpetal-cli \
-    clpetal-gen clpetal_template function32 dodozed_html_data wmfgen >/dev/null
+    clpetal-gen clpetal_template function32 dodozed_html_data wmfgen dbclimp-cli dbclimp-gen >/dev/null
   bin=$root/build/bench/bin
 fi
 bin=$(cd "$bin" && pwd)
@@ -211,6 +213,40 @@ wincopy() {  # size folder
   )
 }
 
+# The import of a generated database of n class rows and n attribute rows, through ODBC and
+# the SQLite driver, against the sqlite3 shell dumping the same two tables as CSV.
+dbclimp_row() {  # size factor
+  local f=$2 db="$data/$1-dbclimp.db" n
+  n=$(count 1000000 "$f")
+  if [ ! -f "$db" ]; then
+    "$bin/dbclimp-gen" synthetic "$n" | sqlite3 "$db.part"
+    mv "$db.part" "$db"
+  fi
+  # shellcheck source=dbclimp/tests/odbc_env.sh
+  source "$root/dbclimp/tests/odbc_env.sh"
+  dbclimp_odbc_env "$work/odbc"
+  local ours="'$bin/dbclimp-cli' --connect 'Driver=SQLite3;Database=$db;StepAPI=1' --class-table classes \
+    --attribute-table attributes --role 'ClassNameE=Class Name' --role 'ClassSTE=Stereotype' \
+    --role 'ClassDescE=Description' --role 'AttrIDE=Attr Key' --role 'AttrIDE2=Class Key' \
+    --role 'AttrNameE=Attribute Name' --role 'AttrTypeE=Data Type' --role 'AttrValE=Initial Value' \
+    --out '$work/eif' > '$work/dbclimp.out' 2> '$work/dbclimp.err' && grep -qx 'result: 0' '$work/dbclimp.out'"
+  measure "rm -rf '$work/eif'" "$ours" \
+    "sqlite3 -csv '$db' 'SELECT * FROM classes;' > /dev/null && sqlite3 -csv '$db' 'SELECT * FROM attributes;' > /dev/null"
+  report dbclimp "$1" 1.2 "$times"
+  # The peak memory of one more run (the library runs inside the 32-bit host).
+  local kb
+  kb=$(/usr/bin/python3 -c '
+import resource, subprocess, sys
+subprocess.check_call(["bash", "-c", sys.argv[1]])
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$ours")
+  echo "dbclimp $1 peak-memory-KB: $kb" >> "$data/times.log"
+  awk -v size="$1" -v kb="$kb" 'BEGIN {
+    printf "%-11s %-5s %10s %10s %8.2f %6s  %s\n", "dbclimp-mem", size, sprintf("%.1f MB", kb / 1024), "64 MB",
+      kb / 65536, "<= 1", (kb <= 65536 ? "ok" : "over")
+  }'
+  rm -rf "$work/eif" "$work/odbc"
+}
+
 # --- the rows ---
 
 echo "bench: tools in $bin, inputs in $data, $runs runs each, medians of wall time"
@@ -266,6 +302,9 @@ for size in ${sizes//,/ }; do
         ;;
       word|wordsame)
         word_row "$size" "$row"
+        ;;
+      dbclimp)
+        dbclimp_row "$size" "$f"
         ;;
       *) echo "unknown row $row" >&2; exit 2 ;;
     esac

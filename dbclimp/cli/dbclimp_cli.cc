@@ -4,17 +4,23 @@
 //
 //   dbclimp-cli (--connect STRING | --dsn NAME) --class-table T [--attribute-table T]
 //       [--operation-table T] [--relation-table T] [--no-relations] [--separate]
-//       [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--fail-write N]
+//       [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--lock-wait SECONDS]
+//       [--fail-write N]
 //
-// Prints "result: 1" or "result: 0" per call; with --out, each diagram written is copied to
-// DIR/bwrite-D.eif. Message boxes are lines on standard error. Exit 0 when the import ran,
-// 2 when the choices are refused (as the dialogs would refuse them), 1 when the database fails
-// or the import ended in an error box (a diagram that could not be written). With
-// --fail-write N the library's N-th file write fails, and every later one, as on a disk that
-// has filled up (for tests).
+// Prints "result: 1" or "result: 0" per call; with --out, the diagrams written go to
+// DIR/bwrite-D.eif, all of them once the import has run to its end (each written whole and
+// renamed into place, and files of an earlier run with more diagrams removed): a run that fails
+// leaves DIR as it was. Message boxes are lines on standard error, and so is the progress
+// window's line while a locked database is waited for (at most --lock-wait seconds, 30 by
+// default). Exit 0 when the import ran, 2 when the choices are refused (as the dialogs would
+// refuse them), 1 when the database fails or the import ended in an error box (a diagram that
+// could not be written). With --fail-write N the library's N-th file write fails, and every
+// later one, as on a disk that has filled up (for tests).
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +48,15 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> roles;
   std::string out;
   int fail_write = 0;
+  int lock_wait = -1;
 };
 
 int Usage(const char* why) {
   std::fprintf(stderr,
                "dbclimp-cli: %s\nusage: dbclimp-cli (--connect STRING | --dsn NAME) --class-table T "
                "[--attribute-table T] [--operation-table T] [--relation-table T] [--no-relations] "
-               "[--separate] [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--fail-write N]\n",
+               "[--separate] [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--lock-wait SECONDS] "
+               "[--fail-write N]\n",
                why);
   return 2;
 }
@@ -80,7 +88,12 @@ class ScriptedDialogs : public UiPort {
  public:
   ScriptedDialogs(const Options& o, const CliBoxes& boxes) : o_(o), boxes_(boxes) {}
   void Attach(Library* lib) { lib_ = lib; }
-  void ProgressChanged() override {}
+  // The progress window's line (a wait for a locked database) goes to standard error.
+  void ProgressChanged() override {
+    const std::string& status = lib_->form4.status;
+    if (!status.empty() && status != shown_status_) std::fprintf(stderr, "Progress: %s\n", status.c_str());
+    shown_status_ = status;
+  }
   void RunDialogs() override { exit_code_ = Play(); }
   int exit_code() const { return exit_code_; }
   /// Error boxes shown before the import began.
@@ -164,6 +177,7 @@ class ScriptedDialogs : public UiPort {
   Library* lib_ = nullptr;
   int exit_code_ = 2;
   int errors_before_import_ = 0;
+  std::string shown_status_;
 };
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -178,9 +192,80 @@ bool CopyFile(const std::string& from, const std::string& to) {
   size_t n;
   bool ok = true;
   while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = ok && std::fwrite(buf, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
   std::fclose(in);
+  ok = std::fflush(out) == 0 && ok;
   return std::fclose(out) == 0 && ok;
 }
+
+// The diagram number D of a name "bwrite-D.eif", or -1.
+long DiagramNumber(const char* name) {
+  const char* p = name;
+  if (std::strncmp(p, "bwrite-", 7) != 0) return -1;
+  p += 7;
+  char* end = nullptr;
+  long d = std::strtol(p, &end, 10);
+  if (end == p || *p < '0' || *p > '9' || std::strcmp(end, ".eif") != 0) return -1;
+  return d;
+}
+
+// The output folder: the diagrams of a run are written into a folder of their own inside it and
+// take the place of the earlier run's files only once the run is complete.
+class Output {
+ public:
+  explicit Output(std::string dir) : dir_(std::move(dir)) {}
+  ~Output() { Discard(); }
+
+  /// Copies diagram `d` from `from` into the run's own folder.
+  bool Add(const std::string& from, int32_t d) {
+    if (staging_.empty()) {
+      std::string tmpl = dir_ + "/.bwrite-run.XXXXXX";
+      if (mkdtemp(&tmpl[0]) == nullptr) return Fail("cannot make a folder in " + dir_);
+      staging_ = tmpl;
+    }
+    std::string to = staging_ + "/bwrite-" + std::to_string(d) + ".eif";
+    if (!CopyFile(from, to)) return Fail("cannot write the diagram to " + to + ": " + std::strerror(errno));
+    written_.push_back(d);
+    return true;
+  }
+
+  /// Puts the run's diagrams in place, then removes the files of diagrams this run did not
+  /// write.
+  bool Commit() {
+    for (int32_t d : written_) {
+      std::string name = "/bwrite-" + std::to_string(d) + ".eif";
+      if (std::rename((staging_ + name).c_str(), (dir_ + name).c_str()) != 0)
+        return Fail("cannot put " + dir_ + name + " in place: " + std::strerror(errno));
+    }
+    if (DIR* folder = opendir(dir_.c_str())) {
+      while (dirent* e = readdir(folder)) {
+        long d = DiagramNumber(e->d_name);
+        if (d >= static_cast<long>(written_.size())) std::remove((dir_ + "/" + e->d_name).c_str());
+      }
+      closedir(folder);
+    }
+    written_.clear();
+    Discard();
+    return true;
+  }
+
+  /// Removes what the run wrote; the folder stays as it was before the run.
+  void Discard() {
+    if (staging_.empty()) return;
+    for (int32_t d : written_) std::remove((staging_ + "/bwrite-" + std::to_string(d) + ".eif").c_str());
+    rmdir(staging_.c_str());
+    staging_.clear();
+    written_.clear();
+  }
+
+ private:
+  bool Fail(const std::string& why) {
+    std::fprintf(stderr, "dbclimp-cli: %s\n", why.c_str());
+    return false;
+  }
+  std::string dir_, staging_;
+  std::vector<int32_t> written_;
+};
 
 }  // namespace
 
@@ -216,6 +301,10 @@ int main(int argc, char** argv) {
       o.cancel_question = true;
     } else if (a == "--out") {
       ok = value(&o.out);
+    } else if (a == "--lock-wait") {
+      std::string n;
+      ok = value(&n);
+      if (ok && (!TryStrToInt(n, &o.lock_wait) || o.lock_wait < 0)) return Usage(("bad --lock-wait " + n).c_str());
     } else if (a == "--fail-write") {
       std::string n;
       ok = value(&n);
@@ -255,6 +344,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     OdbcDataAccess data;
+    if (o.lock_wait >= 0) data.set_busy_limit(o.lock_wait);
     CliBoxes boxes(o.cancel_question);
     auto disk = NewSystemFileSystem();
     FailingFileSystem failing(*disk);
@@ -266,6 +356,7 @@ int main(int argc, char** argv) {
     Library lib(data, boxes, *fs, work, help, ui);
     ui.Attach(&lib);
 
+    Output output(o.out);
     int32_t result = 0;
     lib.DBGetNext(&result);
     code = ui.exit_code();
@@ -274,19 +365,16 @@ int main(int argc, char** argv) {
         std::printf("result: %d\n", static_cast<int>(result));
         std::fflush(stdout);
         if (result != 1) break;
-        if (!o.out.empty()) {
-          std::string to = o.out + "/bwrite-" + std::to_string(lib.exporter.diagram_counter() - 1) + ".eif";
-          if (!CopyFile(written, to)) {
-            std::fprintf(stderr, "dbclimp-cli: cannot copy the diagram to %s\n", to.c_str());
-            code = 1;
-            break;
-          }
+        if (!o.out.empty() && !output.Add(written, lib.exporter.diagram_counter() - 1)) {
+          code = 1;
+          break;
         }
         lib.DBGetNext(&result);
       }
       // A diagram that could not be written (or a library folder that could not be made) ends
       // the import in an error box: the host gets no more diagrams, and this is no success.
       if (code == 0 && boxes.errors() > ui.errors_before_import()) code = 1;
+      if (code == 0 && !o.out.empty() && !output.Commit()) code = 1;
     }
   }
   std::remove(written.c_str());

@@ -31,6 +31,28 @@ TEST(OdbcNames, ConnectionString) {
     EXPECT_FALSE(OdbcDataAccess::ConnectionString(bad, &out).ok()) << bad;
 }
 
+// Which driver a connection string names decides how the database is opened.
+TEST(OdbcNames, ConnectionValue) {
+  struct Case {
+    const char* connect;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Driver=SQLite3;Database=/tmp/x.db", "driver", "SQLite3"},
+      {"driver = {SQLite3 ODBC Driver} ; Database=x", "DRIVER", "SQLite3 ODBC Driver"},
+      {"DSN=Orders;Database={a;b}", "database", "a;b"},
+      {"DSN=Orders;Database={a;b}", "driver", ""},
+      {"DSN=Orders", "dsn", "Orders"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OdbcDataAccess::ConnectionValue(c.connect, c.key), c.value) << c.connect;
+}
+
+std::vector<std::string> Row(const RowReader& rows, size_t columns) {
+  std::vector<std::string> out;
+  for (size_t c = 0; c < columns; ++c) out.emplace_back(rows.Value(c));
+  return out;
+}
+
 class SqliteOdbc : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -88,9 +110,10 @@ TEST_F(SqliteOdbc, TablesFieldsRows) {
     ASSERT_TRUE(data.ReadRows(database, odd, {"n", "it's", "x\"y", "n"}, &rows).ok());
     Status st;
     ASSERT_TRUE(rows->Next(&st));
-    EXPECT_EQ(rows->Values(), (std::vector<std::string>{"1", "", "q\"uote", "1"}));
+    EXPECT_EQ(Row(*rows, 4), (std::vector<std::string>{"1", "", "q\"uote", "1"}));
     ASSERT_TRUE(rows->Next(&st));
-    EXPECT_EQ(rows->Values(), (std::vector<std::string>{"22", std::string(10000, 'L'), "", "22"}));
+    // A long value is read only as far as it takes to refuse it.
+    EXPECT_EQ(Row(*rows, 4), (std::vector<std::string>{"22", std::string(kLongestValue, 'L'), "", "22"}));
     EXPECT_FALSE(rows->Next(&st));
     EXPECT_TRUE(st.ok());
     // Rows without fields are still counted out.

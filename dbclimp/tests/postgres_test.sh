@@ -2,7 +2,9 @@
 # The sample import through a real database server: a throwaway PostgreSQL cluster in a
 # temporary folder (its socket there too, no TCP listener), loaded with the same script as the
 # SQLite sample, read through the PostgreSQL ODBC driver. The EIF files must equal those of
-# the SQLite import. The cluster is stopped and removed at the end, whatever happens.
+# the SQLite import. Then tables of one name in several schemas (each read from its own schema,
+# whatever the search path), names with "\", "_" and quotes, and a table that another session
+# has locked. The cluster is stopped and removed at the end, whatever happens.
 # Usage: postgres_test.sh BIN_DIR SOURCE_DIR
 set -euo pipefail
 bin=$1
@@ -54,4 +56,54 @@ dbclimp_postgres_dsn "$tmp/odbc" TalvoOrdersServer "$sock" "$port" orders talvo
 cmp "$tmp/sqlite.out" "$tmp/server.out" || fail "the calls answered differently"
 [ "$(ls "$tmp/server" | wc -l)" = 9 ] || fail "expected nine diagrams from the server"
 diff -r "$tmp/sqlite" "$tmp/server" || fail "the EIF files differ between SQLite and PostgreSQL"
+
+"${psql[@]}" -d orders <<'SQL'
+CREATE SCHEMA aaa;
+CREATE SCHEMA "odd ""schema""";
+CREATE TABLE aaa.people ("name" TEXT);
+CREATE TABLE public.people ("name" TEXT);
+CREATE TABLE "odd ""schema""".people ("name" TEXT);
+CREATE TABLE "a\_b" ("name" TEXT);
+CREATE TABLE "a_b" ("name" TEXT);
+INSERT INTO aaa.people VALUES ('In aaa');
+INSERT INTO public.people VALUES ('In public');
+INSERT INTO "odd ""schema""".people VALUES ('In odd schema');
+INSERT INTO "a\_b" VALUES ('Backslash and underscore');
+INSERT INTO "a_b" VALUES ('Underscore');
+SQL
+# table as listed | exit | the class it gives, or the refusal
+cases=(
+  'people|2|the database has no table "people"'
+  'public.people|0|In_public'
+  'aaa.people|0|In_aaa'
+  'odd "schema".people|0|In_odd_schema'
+  'a\_b|0|Backslash_and_underscore'
+  'a_b|0|Underscore'
+)
+for line in "${cases[@]}"; do
+  IFS='|' read -r table code expected <<<"$line"
+  rc=0
+  rm -rf "$tmp/schema"
+  "$bin/dbclimp-cli" --dsn TalvoOrdersServer --class-table "$table" --role ClassNameE=name --out "$tmp/schema" \
+    >"$tmp/schema.out" 2>&1 || rc=$?
+  [ "$rc" = "$code" ] || { cat "$tmp/schema.out"; fail "table $table: exit $rc, expected $code"; }
+  if [ "$code" = 0 ]; then
+    grep -aq "NAME=$expected"$'\x1d' "$tmp/schema/bwrite-0.eif" || fail "table $table: no class $expected"
+  else
+    grep -qF "$expected" "$tmp/schema.out" || { cat "$tmp/schema.out"; fail "table $table: $expected"; }
+  fi
+done
+
+# Another session holds the class table locked: the import waits a bounded time, then says so.
+"${psql[@]}" -d orders -c "BEGIN; LOCK TABLE classes IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(60); COMMIT;" \
+  >/dev/null 2>&1 &
+locker=$!
+until "${psql[@]}" -d orders -tA -c "SELECT count(*) FROM pg_locks WHERE mode = 'AccessExclusiveLock' AND relation = 'classes'::regclass" |
+  grep -qx 1; do sleep 0.1; done
+rc=0
+"$bin/dbclimp-cli" --dsn TalvoOrdersServer "${SAMPLE_ARGS[@]}" --lock-wait 2 >"$tmp/locked.out" 2>&1 || rc=$?
+kill "$locker" 2>/dev/null || true
+[ "$rc" = 1 ] || { cat "$tmp/locked.out"; fail "a locked table: exit $rc"; }
+grep -q 'is locked by another program; the import waited 2 seconds for it' "$tmp/locked.out" ||
+  { cat "$tmp/locked.out"; fail "a locked table: no message"; }
 echo "dbclimp PostgreSQL test passed"

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kClassNames[5] = {nullptr, "TForm1", "TForm2", "TForm3", "TForm4"};
 const int kTemplates[5] = {0, IDD_TFORM1, IDD_TFORM2, IDD_TFORM3, IDD_TFORM4};
-constexpr int kProgressWidth = 340, kProgressHeight = 190;
+constexpr int kProgressWidth = 340, kProgressHeight = 212;
 
 std::string TextOf(HWND w) {
   int n = GetWindowTextLengthA(w);
@@ -166,6 +166,58 @@ struct GridView {
   }
 };
 
+// The page of a tab control as a brush, for the labels that stand on it. A themed tab control
+// draws its page in another colour than the dialog's, and a label filled with the dialog's
+// colour would show as a box; the labels are siblings of the tab control, not children of a
+// page dialog, so the theme's own dialog texture cannot reach them.
+class TabPage {
+ public:
+  ~TabPage() { Reset(); }
+  void Reset() {
+    if (brush_) DeleteObject(brush_);
+    if (bitmap_) DeleteObject(bitmap_);
+    brush_ = nullptr;
+    bitmap_ = nullptr;
+  }
+  /// The background of static control `label`: the page where the label lies on the tab
+  /// control `tabs`. Null when it does not lie there.
+  HBRUSH LabelBackground(HWND tabs, HWND label, HDC dc) {
+    char cls[16] = {};
+    GetClassNameA(label, cls, sizeof cls);
+    if (!tabs || lstrcmpiA(cls, "Static") != 0) return nullptr;
+    RECT page, r;
+    GetWindowRect(tabs, &page);
+    GetWindowRect(label, &r);
+    RECT overlap;
+    if (!IntersectRect(&overlap, &page, &r) || !EqualRect(&overlap, &r)) return nullptr;
+    if (!brush_ && !Make(tabs)) return nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    // The pattern starts at the tab control's corner, wherever the label is.
+    SetBrushOrgEx(dc, page.left - r.left, page.top - r.top, nullptr);
+    return brush_;
+  }
+
+ private:
+  bool Make(HWND tabs) {
+    RECT r;
+    GetClientRect(tabs, &r);
+    if (r.right <= 0 || r.bottom <= 0) return false;
+    HDC screen = GetDC(tabs);
+    HDC mem = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(mem, bitmap_);
+    FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
+    SendMessageA(tabs, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_ERASEBKGND);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(tabs, screen);
+    brush_ = CreatePatternBrush(bitmap_);
+    return brush_ != nullptr;
+  }
+  HBITMAP bitmap_ = nullptr;
+  HBRUSH brush_ = nullptr;
+};
+
 }  // namespace
 
 extern "C" {
@@ -187,6 +239,7 @@ struct Win32Ui::Impl {
   std::vector<Tab> shown_tabs;
   bool tabs_built = false;
   GridView grid3, grid1;
+  TabPage page1;
   bool syncing = false;
 
   explicit Impl(HINSTANCE i) : instance(i) {
@@ -229,6 +282,10 @@ struct Win32Ui::Impl {
     for (HWND g : {grid3.list, grid1.list})
       if (g) SendMessageA(g, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int id : {IDC_Bar1, IDC_Bar2, IDC_Bar3}) SendDlgItemMessageA(forms[4], id, PBM_SETRANGE32, 0, 100);
+    // Enter presses Forward, and Import (which does nothing while it is disabled).
+    SendMessageA(forms[2], DM_SETDEFID, IDC_F2Open, 0);
+    SendMessageA(forms[3], DM_SETDEFID, IDC_F3OpenB, 0);
+    SendMessageA(forms[1], DM_SETDEFID, IDC_ExportB, 0);
   }
 
   static INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -242,6 +299,16 @@ struct Win32Ui::Impl {
     if (msg == WM_NOTIFY) {
       const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lp);
       if (self->grid3.Notify(hdr) || self->grid1.Notify(hdr)) return TRUE;
+    }
+    if (msg == WM_CTLCOLORSTATIC && ref->form == 1) {
+      HBRUSH page = self->page1.LabelBackground(GetDlgItem(dlg, IDC_PageControl), reinterpret_cast<HWND>(lp),
+                                                reinterpret_cast<HDC>(wp));
+      if (page) return reinterpret_cast<INT_PTR>(page);
+      return FALSE;
+    }
+    if ((msg == WM_THEMECHANGED || msg == WM_SYSCOLORCHANGE) && ref->form == 1) {
+      self->page1.Reset();
+      return FALSE;
     }
     if (self->syncing) return FALSE;
     if (msg != WM_COMMAND && msg != WM_CLOSE && msg != WM_NOTIFY) return FALSE;
@@ -446,6 +513,9 @@ struct Win32Ui::Impl {
       if (static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)) != m.position[i])
         SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(m.position[i]), 0);
     }
+    HWND status = GetDlgItem(w, IDC_Status);
+    SetText(status, m.status);
+    Show(status, !m.status.empty());
     SyncSize(w, kProgressWidth, kProgressHeight);
     if (m.visible && !Shown(w)) CentreOnWorkArea(w);
     Show(w, m.visible);

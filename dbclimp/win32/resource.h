@@ -65,3 +65,4 @@
 #define IDC_Label1 1504
 #define IDC_Label2 1505
 #define IDC_Label3 1506
+#define IDC_Status 1507

@@ -135,6 +135,40 @@ bool AltKey(HWND dlg, char letter) {
 }
 bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
 
+// Enter, with the focus on control `id` of `dlg`, as the keyboard sends it: the dialog's own
+// message loop must turn it into a press of the default button.
+bool EnterKey(HWND dlg, int id) {
+  HWND control = GetDlgItem(dlg, id);
+  PostMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  for (int waited = 0; waited < 20000; waited += 50) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info) && info.hwndFocus == control) {
+      PostMessageA(control, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+      PostMessageA(control, WM_KEYUP, VK_RETURN, 0xC01C0001);
+      return true;
+    }
+    Sleep(50);
+  }
+  return Check(false, "the focus did not reach control " + std::to_string(id));
+}
+
+// The colour on the screen at a point of window `w` (in its client coordinates).
+COLORREF ScreenPixel(HWND w, int x, int y) {
+  POINT p = {x, y};
+  ClientToScreen(w, &p);
+  HDC dc = GetDC(nullptr);
+  COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(nullptr, dc);
+  return c;
+}
+
+std::string Hex(COLORREF c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06lx", static_cast<unsigned long>(c));
+  return buf;
+}
+
 std::vector<std::string> ListItems(HWND lb) {
   std::vector<std::string> out;
   int n = static_cast<int>(SendMessageA(lb, LB_GETCOUNT, 0, 0));
@@ -189,6 +223,13 @@ struct RoleLine {
   std::string tab, role, field;
 };
 
+// The number of a role line's role and of its tab.
+bool Place(const RoleLine& line, int* r, int* t) {
+  for (*r = 0; *r < 26 && line.role != kRoles[*r];) ++*r;
+  for (*t = 0; *t < 4 && line.tab != kTabs[*t];) ++*t;
+  return Check(*r < 26 && *t < 4, "bad role line " + line.role);
+}
+
 bool WalkImport(const std::vector<RoleLine>& roles) {
   HWND f2 = WaitForm("TForm2");
   if (!Check(f2 != nullptr, "the database selection did not open")) return false;
@@ -201,7 +242,7 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
     Check(other && !Visible(other), "TForm2 must be the only window visible at the start");
   if (!Select(f2, IDC_DBNamesListBox, "TalvoOrders")) return false;
   Check(Enabled(f2, IDC_F2Open), "Forward stays disabled");
-  Click(f2, IDC_F2Open);
+  EnterKey(f2, IDC_DBNamesListBox);  // Forward is the default button
 
   HWND f3 = WaitForm("TForm3");
   if (!Check(f3 != nullptr, "the table selection did not open")) return false;
@@ -253,7 +294,7 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
   Select(f3, IDC_NamesListBox, "operations");
   Click(f3, IDC_OpTB);
   Check(Enabled(f3, IDC_F3OpenB), "Forward enabled with a class table");
-  Click(f3, IDC_F3OpenB);
+  EnterKey(f3, IDC_NamesListBox);  // Forward is the default button
 
   HWND f1 = WaitForm("TForm1");
   if (!Check(f1 != nullptr, "the mapping dialog did not open")) return false;
@@ -265,13 +306,25 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
   Check(Enabled(f1, IDC_RelationsB) && Item(f1, IDC_RelationsB) == "Don't Import Relations", "RelationsB");
   Click(f1, IDC_MoreClassesB);
   Check(Item(f1, IDC_MoreClassesB) == "Don't Import Separate Class Diagrams", "MoreClassesB caption");
+  // Enter presses Import, which does nothing while it is disabled.
+  EnterKey(f1, IDC_TAB_LIST(0));
+  Sleep(300);
+  Check(Visible(f1), "Enter with Import disabled ended the mapping dialog");
+  // The caption line of the Classes tab stands on the tab's page: past its text the label shows
+  // the page, not a box in the dialog's colour.
+  RedrawWindow(f1, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Sleep(500);
+  HWND title = GetDlgItem(f1, IDC_TAB_TITLE(0));
+  RECT tr;
+  GetClientRect(title, &tr);
+  COLORREF in_label = ScreenPixel(title, tr.right - 2, tr.bottom / 2);
+  COLORREF beside = ScreenPixel(title, tr.right + 6, tr.bottom / 2);
+  Check(in_label == beside, "the caption line of the Classes tab has a box of its own: " + Hex(in_label) +
+                                " in it, " + Hex(beside) + " beside it");
 
   for (const RoleLine& line : roles) {
-    int r = 0;
-    while (r < 26 && line.role != kRoles[r]) ++r;
-    int t = 0;
-    while (t < 4 && line.tab != kTabs[t]) ++t;
-    if (!Check(r < 26 && t < 4, "bad role line " + line.role)) return false;
+    int r = 0, t = 0;
+    if (!Place(line, &r, &t)) return false;
     ChooseTab(f1, line.tab);
     HWND list = GetDlgItem(f1, IDC_TAB_LIST(t));
     Check(Visible(list), line.tab + " list shown with its tab");
@@ -295,7 +348,7 @@ bool WalkImport(const std::vector<RoleLine>& roles) {
   Click(f1, IDC_TAB_SHOW(1));
   CheckSize(f1, 750, 350, "TForm1 without its grid");
 
-  PostMessageA(f1, WM_COMMAND, MAKEWPARAM(IDC_ExportB, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(f1, IDC_ExportB)));
+  EnterKey(f1, IDC_TAB_LIST(1));  // Import is the default button
   return true;
 }
 

@@ -9,7 +9,7 @@ out=build/fuzz/dbclimp
 mkdir -p "$out/corpus"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
   dbclimp/fuzz/import_fuzz.cc dbclimp/export.cc dbclimp/fake_data_access.cc dbclimp/data_access.cc \
-  dbclimp/messages.cc dbclimp/work_folder.cc dbclimp/choices.cc common/eif/eif.cc common/filesystem.cc common/large_memory.cc \
+  dbclimp/messages.cc dbclimp/work_folder.cc dbclimp/choices.cc dbclimp/key_index.cc dbclimp/read_tables.cc dbclimp/text_store.cc common/eif/eif.cc common/filesystem.cc common/large_memory.cc \
   common/messagebox.cc common/text.cc -o "$out/import_fuzz"
 # Seeds: every table and role, one class with an attribute, an operation and a self relation;
 # and, when the native tree is built, the sample database's four tables with every role mapped
