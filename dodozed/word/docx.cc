@@ -133,6 +133,12 @@ const ZipEntry* TargetPart(const ZipArchive& zip, const std::string& folder, con
   return PercentDecoded(name, &decoded) ? zip.Find(decoded) : nullptr;
 }
 
+// The content types or a part of relationships.
+bool IsPackagePart(std::string_view name) {
+  return SameText(name, kTypesPart) ||
+         (name.size() >= 5 && SameText(name.substr(name.size() - 5), ".rels"));
+}
+
 // A switch of WordprocessingML set on.
 bool IsOn(const std::string& v) { return v == "1" || v == "true" || v == "on"; }
 
@@ -417,6 +423,52 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
   if (!main) return Status::Error("it is not a Word document (no main document part)");
   d.main_part_ = main->name;
 
+  // What is read into memory beside the file: the main part, and the relationships, styles,
+  // settings and content types that the appended content changes. Together they stay within
+  // what one part may unpack to, as the archive gives their sizes (unpacking holds them to
+  // that), before any of them is read.
+  uint64_t held = main->size;
+  auto hold = [&](const std::string& name) {
+    const ZipEntry* e = name.empty() ? nullptr : d.zip_.Find(name);
+    if (e) held += e->size;
+    return held <= ZipArchive::kMaxPartSize;
+  };
+  const Status too_large = Status::Error("its main part and the parts read with it unpack to more than " +
+                                         std::to_string(ZipArchive::kMaxPartSize >> 20) + " MB");
+
+  // The main part's relationships: the ids in use, its styles and settings.
+  std::string folder = PartFolder(d.main_part_);
+  d.rels_part_ = RelsPartOf(d.main_part_);
+  if (!hold(d.rels_part_) || !hold(kTypesPart)) return too_large;
+  d.rels_ = std::string(kXmlDecl) + "<Relationships xmlns=\"" + kNsRels + "\"/>";
+  if (const ZipEntry* e = d.zip_.Find(d.rels_part_)) {
+    st = ZipArchive::Extract(*e, &d.rels_);
+    if (!st.ok()) return AsReason(st);
+    d.rels_part_ = e->name;
+  }
+  {
+    XmlScanner rs(d.rels_);
+    XmlTag r;
+    while (rs.Next(&r)) {
+      if (const std::string* id = r.Attr("", "Id")) d.rel_ids_.insert(*id);
+      const std::string* type = r.Attr("", "Type");
+      const std::string* to = r.Attr("", "Target");
+      const std::string* mode = r.Attr("", "TargetMode");
+      if (!type || !to || (mode && *mode == "External") || r.depth != 1) continue;
+      std::string* taken = *type == kRelStyles ? &d.styles_part_ : *type == kRelSettings ? &d.settings_part_ : nullptr;
+      const ZipEntry* part = taken && taken->empty() ? TargetPart(d.zip_, folder, *to) : nullptr;
+      if (!part) continue;
+      // The content types and the relationships are the package's own: a style or setting
+      // written into them would make the whole package unreadable.
+      if (IsPackagePart(part->name))
+        return Status::Error("its relationships are damaged (they give " + part->name + " as the " +
+                             (taken == &d.styles_part_ ? "styles" : "settings") + " part)");
+      *taken = part->name;
+    }
+    if (!rs.error().ok()) return PartError("its relationships", "are", rs);
+  }
+  if (!hold(d.styles_part_) || !hold(d.settings_part_)) return too_large;
+
   // The main part, read as it unpacks: its body's end and last child (the final section
   // properties go last), the ids and bookmark names in use, the namespaces in scope inside the
   // body, and the page of the final section.
@@ -475,7 +527,7 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
       } else if (t.depth == 2 && t.kind == XmlTag::kEnd && in_sect) {
         in_sect = false;
         final_section = section;
-      } else if (t.depth == 1 && t.local == "body" && t.kind == XmlTag::kEnd) {
+      } else if (t.depth == 1 && t.local == "body" && t.uri == kNsW && t.kind == XmlTag::kEnd) {
         d.insert_at_ = last_is_sect ? last_child : t.begin;
         body_done = true;
       }
@@ -519,32 +571,6 @@ Status DocxDocument::Open(std::string bytes_in, DocxDocument* out) {
     if (!st.ok()) return AsReason(st);
   }
 
-  // The main part's relationships: the ids in use, its styles and settings.
-  std::string folder = PartFolder(d.main_part_);
-  d.rels_part_ = RelsPartOf(d.main_part_);
-  d.rels_ = std::string(kXmlDecl) + "<Relationships xmlns=\"" + kNsRels + "\"/>";
-  if (const ZipEntry* e = d.zip_.Find(d.rels_part_)) {
-    st = ZipArchive::Extract(*e, &d.rels_);
-    if (!st.ok()) return AsReason(st);
-    d.rels_part_ = e->name;
-  }
-  {
-    XmlScanner rs(d.rels_);
-    XmlTag r;
-    while (rs.Next(&r)) {
-      if (const std::string* id = r.Attr("", "Id")) d.rel_ids_.insert(*id);
-      const std::string* type = r.Attr("", "Type");
-      const std::string* to = r.Attr("", "Target");
-      const std::string* mode = r.Attr("", "TargetMode");
-      if (!type || !to || (mode && *mode == "External") || r.depth != 1) continue;
-      const ZipEntry* part = nullptr;
-      if (*type == kRelStyles && d.styles_part_.empty() && (part = TargetPart(d.zip_, folder, *to)))
-        d.styles_part_ = part->name;
-      if (*type == kRelSettings && d.settings_part_.empty() && (part = TargetPart(d.zip_, folder, *to)))
-        d.settings_part_ = part->name;
-    }
-    if (!rs.error().ok()) return PartError("its relationships", "are", rs);
-  }
   if (!d.styles_part_.empty()) {
     st = ZipArchive::Extract(*d.zip_.Find(d.styles_part_), &text);
     if (!st.ok()) return AsReason(st);

@@ -65,8 +65,10 @@ class DocxDocument {
 
   /// Reads an existing document. Refused with a reason: a file that is no .docx (a .doc of
   /// Word 97-2003 among them), a package without a WordprocessingML main part, Strict Open
-  /// XML, a damaged one (any part whose data do not match their checksum), one whose main
-  /// part nests its elements deeper than the scanner reads.
+  /// XML, a damaged one (any part whose data do not match their checksum, relationships that
+  /// give the content types or relationships as its styles or settings), one whose XML goes
+  /// past the scanner's bounds, one whose main part with the parts read beside it (its
+  /// relationships, styles, settings, content types) unpacks to more than one part may.
   static Status Open(std::string bytes, DocxDocument* out);
 
   /// The appended content: paragraphs in order.

@@ -256,13 +256,37 @@ TEST(Xml, ScannerResolvesNamespacesAndRefusesBrokenText) {
   ASSERT_TRUE(sc2.Next(&t));
   EXPECT_EQ(*t.Attr("urn:p", "v"), "AB");
 
-  for (const char* bad : {"", "<a>", "<a></b>", "<a/><b/>", "<!DOCTYPE a><a/>", "<a k=1/>", "<a k='&bogus;'/>",
-                          "<a k='x", "<a><!-- open", "</a>", "<a k='&#x110000;'/>"}) {
+  // Elements with more attributes than the scanner takes, and more namespace declarations in
+  // scope than it keeps (each element within the bound, with prefixes of its own).
+  auto declaring = [](size_t elements, size_t each) {
+    std::string text;
+    for (size_t e = 0; e < elements; ++e) {
+      text += "<a";
+      for (size_t i = 0; i < each; ++i) text += " xmlns:p" + std::to_string(e) + "_" + std::to_string(i) + "='u'";
+      text += ">";
+    }
+    for (size_t e = 0; e < elements; ++e) text += "</a>";
+    return text;
+  };
+  std::string many_attributes = "<a";
+  for (size_t i = 0; i <= XmlScanner::kMaxAttributes; ++i) many_attributes += " k" + std::to_string(i) + "=''";
+  many_attributes += "/>";
+  for (const std::string& bad :
+       {std::string(), std::string("<a>"), std::string("<a></b>"), std::string("<a/><b/>"),
+        std::string("<!DOCTYPE a><a/>"), std::string("<a k=1/>"), std::string("<a k='&bogus;'/>"),
+        std::string("<a k='x"), std::string("<a><!-- open"), std::string("</a>"), std::string("<a k='&#x110000;'/>"),
+        many_attributes, declaring(XmlScanner::kMaxDeclarations / 1000 + 1, 1000)}) {
     XmlScanner s(bad);
     while (s.Next(&t)) {
     }
-    EXPECT_FALSE(s.error().ok()) << bad;
+    EXPECT_FALSE(s.error().ok()) << bad.substr(0, 40);
   }
+  // Within the bounds: read.
+  const std::string in_bounds = declaring(XmlScanner::kMaxDeclarations / 1000, 1000);
+  XmlScanner fits(in_bounds);
+  while (fits.Next(&t)) {
+  }
+  EXPECT_TRUE(fits.error().ok()) << fits.error().message();
 }
 
 // Nesting is bounded, and a text handed over in pieces gives what it gives whole: here in
@@ -738,6 +762,16 @@ TEST_F(SubstituteFixture, DocumentsThatCannotBeOpenedStayUntouched) {
        Package("<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"><w:body/></w:document>"),
        "Strict Open XML is not supported"},
       {"nested too deep", Package(MainWith(Repeat("<w:p>", 1100))), "nests its elements more than 1024 levels deep"},
+      {"body of another namespace",
+       Package("<w:document xmlns:w=\"" + std::string(kW) + "\"><w:body xmlns:w=\"urn:other\"><w:p/></w:body></w:document>"),
+       "no document body"},
+      {"styles in the content types",
+       Package(MainWith("<w:p/>"),
+               With("doc/_rels/main.xml.rels",
+                    std::string(kRelsStart) + "<Relationship Id=\"s\" Type=\"" +
+                        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" +
+                        "\" Target=\"../[Content_Types].xml\"/></Relationships>")),
+       "[Content_Types].xml as the styles part"},
       {"damaged part",
        WithCrc(Package(MainWith("<w:p/>"), With("doc/other.xml", "<other/>")), "doc/other.xml", 0x12345678),
        "checksum of doc/other.xml"},

@@ -167,7 +167,11 @@ void XmlScanner::Bind(const std::string& prefix, const std::string& uri) {
 
 void XmlScanner::CloseScope() {
   for (size_t n = scopes_.back(); declared_.size() > n;) {
-    ns_[declared_.back()].pop_back();
+    // A prefix no longer declared anywhere leaves no entry behind: a text that declares a new
+    // one on each of many elements keeps only those in scope.
+    auto it = ns_.find(declared_.back());
+    it->second.pop_back();
+    if (it->second.empty()) ns_.erase(it);
     declared_.pop_back();
   }
   scopes_.pop_back();
@@ -329,6 +333,8 @@ bool XmlScanner::ReadTag(size_t lt, size_t end, XmlTag* tag) {
       p += 2;
       break;
     }
+    if (raw.size() >= kMaxAttributes)
+      return Fail("an element with more than " + std::to_string(kMaxAttributes) + " attributes");
     size_t an = p;
     while (p < text.size() && IsNameChar(text[p])) ++p;
     if (p == an) return Fail("a broken attribute");
@@ -348,6 +354,10 @@ bool XmlScanner::ReadTag(size_t lt, size_t end, XmlTag* tag) {
   }
   if (p != end) return Fail("a broken tag");
 
+  size_t declarations = 0;
+  for (const auto& [name, value] : raw) declarations += name == "xmlns" || name.compare(0, 6, "xmlns:") == 0;
+  if (declared_.size() + declarations > kMaxDeclarations)
+    return Fail("more than " + std::to_string(kMaxDeclarations) + " namespace declarations in scope");
   scopes_.push_back(declared_.size());
   for (const auto& [name, value] : raw) {
     if (name == "xmlns")

@@ -2,7 +2,9 @@
 // scanner over the tags of an existing part (namespaces resolved, well-formedness of the tag
 // structure checked, text between tags skipped). The scanner takes its text whole or as it
 // arrives, and its work grows with the text alone: a prefix is looked up in constant time
-// whatever is declared around it, and elements nest at most kMaxDepth deep.
+// whatever is declared around it, elements nest at most kMaxDepth deep with at most
+// kMaxAttributes attributes each, and what it keeps is the declarations in scope only, at
+// most kMaxDeclarations.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,10 @@ class XmlScanner {
  public:
   /// Elements nest at most this deep (the root and what lies in it count).
   static constexpr size_t kMaxDepth = 1024;
+  /// An element has at most this many attributes, namespace declarations included.
+  static constexpr size_t kMaxAttributes = 1024;
+  /// At most this many namespace declarations are in scope at once.
+  static constexpr size_t kMaxDeclarations = 16384;
 
   /// Over the whole text.
   explicit XmlScanner(std::string_view text) : text_(text) {}

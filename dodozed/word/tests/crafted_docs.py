@@ -75,6 +75,26 @@ class Zip:
         self.central.append((n, method, crc, len(packed), len(raw), offset))
         return len(self.central) - 1
 
+    def add_repeated(self, name, head, unit, count, tail):
+        """A deflated part of head, count times unit and tail, packed as it is made."""
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        packed, crc = [c.compress(head)], zlib.crc32(head)
+        block = unit * max(1, (1 << 20) // len(unit))
+        per_block = len(block) // len(unit)
+        for done in range(0, count, per_block):
+            piece = block if count - done >= per_block else unit * (count - done)
+            crc = zlib.crc32(piece, crc)
+            packed.append(c.compress(piece))
+        crc = zlib.crc32(tail, crc)
+        packed += [c.compress(tail), c.flush()]
+        packed = b"".join(packed)
+        n = name.encode()
+        size = len(head) + len(unit) * count + len(tail)
+        offset = len(self.data)
+        self.data += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(packed), size, len(n),
+                                 0) + n + packed
+        self.central.append((n, 8, crc, len(packed), size, offset))
+
     def alias(self, entry, name):
         """Another directory entry for the data of an earlier one."""
         _, method, crc, csize, size, offset = self.central[entry]
@@ -108,6 +128,30 @@ def cases(small):
     # Hundreds of megabytes of open elements that never close.
     opens = 2000 if small else 250 * 1024 * 1024 // 5
     yield "deep-nesting", "refused", "levels deep", plain(document("<w:a>" * opens))
+
+    # One element with millions of attributes, and many elements each declaring a prefix of its
+    # own: what the scanner keeps must not grow with them.
+    head = ('<w:document xmlns:w="%s"><w:body><w:p' % W).encode()
+    z = Zip()
+    z.add("[Content_Types].xml", types())
+    z.add("_rels/.rels", package_rels("word/document.xml"))
+    z.add_repeated("word/document.xml", head, b' a=""', 2000 if small else 4000000, b"/></w:body></w:document>")
+    yield "many-attributes", "refused", "more than 1024 attributes", z
+    # (Its main part has a name of its own: the test then looks for the appended text alone,
+    # without reading all of the document.)
+    prefixes = "".join('<w:p xmlns:q%d="urn:x"/>' % i for i in range(200 if small else 1500000))
+    yield "many-prefixes", "read", "word/prefixes.xml", plain(document(prefixes), main="word/prefixes.xml")
+
+    # A main part and relationships that are each within bounds, but not together.
+    if not small:
+        z = Zip()
+        z.add("[Content_Types].xml", types())
+        z.add("_rels/.rels", package_rels("word/document.xml"))
+        z.add_repeated("word/document.xml", ('<w:document xmlns:w="%s"><w:body>' % W).encode(), b" ", 130 << 20,
+                       b"</w:body></w:document>")
+        z.add_repeated("word/_rels/document.xml.rels", package_rels("").encode()[:-len("</Relationships>")], b" ",
+                       130 << 20, b"</Relationships>")
+        yield "parts-past-256-mb", "refused", "parts read with it unpack to more than 256 MB", z
 
     # Many directory entries for the data of one stored part.
     z = plain(document(paragraph("shared data")))

@@ -133,7 +133,10 @@ while IFS=$'\t' read -r name outcome text; do
   doc=$work/crafted/$name.docx
   cp "$doc" "$work/crafted/before.docx"
   rc=0
-  /usr/bin/time -f %M -o "$work/rss.txt" timeout 60 "$cli" word "$capture" --existing "$doc" --out "$doc" \
+  # (The address sanitizer keeps freed memory for a while; with a small quarantine the peak is
+  # what the program holds.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16 \
+    /usr/bin/time -f %M -o "$work/rss.txt" timeout 60 "$cli" word "$capture" --existing "$doc" --out "$doc" \
     --pictures "$work/wmf-all" >/dev/null 2>"$work/err.txt" || rc=$?
   [ "$rc" != 124 ] || fail "$name: no answer within 60 s"
   if [ "$outcome" = refused ]; then
@@ -145,7 +148,7 @@ while IFS=$'\t' read -r name outcome text; do
     if [ "$text" = word/document.xml ]; then
       "$python" "$here/docx_check.py" "$doc" "$work/sample.trace" "$work/wmf-all" --earlier "$work/crafted/before.docx" \
         >/dev/null || fail "$name as extended"
-    else  # a main part python-docx does not find: what was appended to it
+    else  # another main part: what was appended to it
       "$python" -c 'import sys, zipfile; sys.exit(b"Model Nordwind Trading" not in zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
         "$doc" "$text" || fail "$name as extended"
     fi
