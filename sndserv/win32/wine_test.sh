@@ -96,12 +96,13 @@ sox -n -r 22050 -c 1 -e ima-adpcm "$files/ima.wav" synth 0.5 sine 600
 sox -n -r 44100 -c 2 -b 24 "$files/pcm24.wav" synth 0.5 sine 600
 sox -n -r 22050 -c 1 -e floating-point -b 32 "$files/float.wav" synth 0.5 sine 600
 for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch \
-            ext-unknown msadpcm-predictor ima-step chunks ext-float; do
+            ext-unknown msadpcm-predictor ima-step chunks ext-float rate-768k; do
   "$wave" craft "$kind" "$files/$kind.wav"
 done
 cp "$files/tone.wav" "$files/held.wav"
 refused=
-for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch ext-unknown; do
+for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch ext-unknown \
+            rate-768k; do
   refused+="poke DdePlayback $(f $kind.wav) expect 12 0 timed 0..1000 "
 done
 
@@ -143,7 +144,7 @@ row "24-bit PCM (WAVE_FORMAT_EXTENSIBLE) and float files play to their end"
   poke DdePlayback $(f pcm24.wav) expect 1 0 expect 0 0 timed 400..3000
   poke DdePlayback $(f float.wav) expect 1 0 expect 0 0 timed 400..3000
   poke DdePlayback $(f ext-float.wav) expect 1 0 expect 0 0 timed 400..3000
-row "files crafted against the codecs answer 12 within a second"
+row "files crafted against the codecs or the device answer 12 within a second"
   $refused
   poke DdePosition x expect 13 -1
 row "ADPCM blocks that no codec can decode play as silence"
