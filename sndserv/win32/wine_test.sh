@@ -100,6 +100,8 @@ for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients i
   "$wave" craft "$kind" "$files/$kind.wav"
 done
 cp "$files/tone.wav" "$files/held.wav"
+cp "$files/tone.wav" "$files/readonly.wav"
+chmod 444 "$files/readonly.wav"
 refused=
 for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch ext-unknown \
             rate-768k; do
@@ -168,6 +170,8 @@ row "device names are refused as file names"
   poke DdeRecord COM1 box "Cannot create file" expect 2 0
 row "an old file that another program holds (sharing deletion) is replaced by the recording"
   hold $(f held.wav) poke DdeRecord $(f held.wav) expect 3 0 sleep 500 poke DdeStop x expect 2 0 release
+row "a read-only old file is not replaced"
+  poke DdeRecord $(f readonly.wav) box "Cannot replace file" expect 2 0
 row "memory after many recordings (200 of them in the native test of the same code)"
   cycles 5 $(f cycle.wav) memory cycles 50 $(f cycle.wav) growth <=1024
 row "DdeClose while recording ends it with 2; a poke right after it starts nothing"
@@ -211,6 +215,7 @@ for rec in pcm ima-rec held; do
   [ "$(sox --i -s "$files/$rec.wav")" -gt 0 ] || fail "$rec.wav holds no sound"
 done
 sox --i -e "$files/held.wav" | grep -q GSM || fail "the held file was not replaced by the recording"
+cmp -s "$files/readonly.wav" "$files/tone.wav" || fail "the read-only old file was replaced"
 # The recording ended by DdeClose.
 "$native_bin/sndserv-wave" info "$files/closed.wav" || fail "the file of a closed recording is refused"
 samples=$(sox --i -s "$files/closed.wav") || fail "sox does not read the file of a closed recording"
