@@ -10,7 +10,10 @@ namespace sndserv {
 namespace {
 
 constexpr uint32_t kMaxChannels = 16;
-constexpr uint32_t kMaxRate = 1000000;
+// Eight times 48 kHz, the highest rate sound devices play. Wine's PulseAudio driver aborts the
+// whole program on a stream it cannot describe (768 kHz and more), and a file's rate goes to the
+// device as it stands.
+constexpr uint32_t kMaxRate = 384000;
 
 // The coefficient pairs every MS ADPCM file carries first (and the codecs use, whatever the
 // file says).

@@ -154,6 +154,9 @@ TEST(DeviceNames, AreNoFiles) {
       {"c:\\v\\lpt9.wav", true}, {"Z:\\x\\Aux .txt", true}, {"conout$", true},   {"\\\\.\\pipe\\x", true},
       {"COM0", false},         {"COM10", false},       {"null.wav", false},    {"c:\\con\\memo.wav", false},
       {"memo.wav", false},     {"", false},            {"NULL", false},        {"CONSOLE.wav", false},
+      // A colon after the name still names the device.
+      {"COM1:", true},         {"NUL:", true},         {"nul.wav:", true},     {"c:\\v\\LPT1:x", true},
+      {"C:NUL", true},         {"c:", false},          {"c:\\v\\memo.wav:x", false}, {"c:\\nul:\\a.wav", false},
   };
   for (const auto& [path, device] : cases) EXPECT_EQ(NamesDevice(path), device) << path;
 }

@@ -192,7 +192,7 @@ TEST(WaveReader, CraftedFiles) {
       {"msadpcm-coefficients", false, 0}, {"ima-spb", false, 0},          {"ima-stereo-3ch", false, 0},
       {"ext-unknown", false, 0},         {"msadpcm-predictor", true, 550}, {"ima-step", true, 553},
       {"chunks", true, 500},             {"ext-24", true, 500},          {"ext-float", true, 500},
-      {"float", true, 500},
+      {"float", true, 500},              {"rate-768k", false, 0},
   };
   ASSERT_EQ(std::size(cases), kCraftedKinds.size());
   for (const auto& c : cases) {

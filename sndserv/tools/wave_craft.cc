@@ -140,6 +140,7 @@ const std::vector<CraftedKind> kCraftedKinds = {
     {"ext-float", "0.5 s of 32-bit float described by WAVE_FORMAT_EXTENSIBLE, mono, 48000 Hz"},
     {"float", "0.5 s of 32-bit float with the plain tag, mono, 22050 Hz"},
     {"ext-unknown", "WAVE_FORMAT_EXTENSIBLE with a sub-format GUID that is not a sound format"},
+    {"rate-768k", "0.1 s of 16-bit PCM at 768000 Hz, more than any sound device plays"},
 };
 
 std::string CraftedFile(const std::string& name) {
@@ -187,6 +188,10 @@ std::string CraftedFile(const std::string& name) {
     const std::string data = ToneData(f, 500, 600);
     if (name == "ext-unknown") f.extra[9] = 0x7F;
     return WaveBytes(f, data);
+  }
+  if (name == "rate-768k") {
+    const WaveFormat f = PcmFormat(768000);
+    return WaveBytes(f, ToneData(f, 100, 1000));
   }
   return "";
 }

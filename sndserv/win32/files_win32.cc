@@ -92,6 +92,12 @@ class Win32Files : public SoundFiles {
     return Status::Ok();
   }
   Status Replace(SoundFile& file, const std::string& from, const std::string& to) override {
+    // A read-only file is not replaced. Windows refuses the rename onto it by itself; Wine, run
+    // by the superuser, does not.
+    const DWORD old_attributes = GetFileAttributesA(to.c_str());
+    if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY)) {
+      return Status::Error(talvo::SystemErrorText(ERROR_ACCESS_DENIED));
+    }
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       const DWORD error = GetLastError();
       // The old file may be open in a program that lets others delete it, which a rename onto

@@ -96,12 +96,15 @@ sox -n -r 22050 -c 1 -e ima-adpcm "$files/ima.wav" synth 0.5 sine 600
 sox -n -r 44100 -c 2 -b 24 "$files/pcm24.wav" synth 0.5 sine 600
 sox -n -r 22050 -c 1 -e floating-point -b 32 "$files/float.wav" synth 0.5 sine 600
 for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch \
-            ext-unknown msadpcm-predictor ima-step chunks ext-float; do
+            ext-unknown msadpcm-predictor ima-step chunks ext-float rate-768k; do
   "$wave" craft "$kind" "$files/$kind.wav"
 done
 cp "$files/tone.wav" "$files/held.wav"
+cp "$files/tone.wav" "$files/readonly.wav"
+chmod 444 "$files/readonly.wav"
 refused=
-for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch ext-unknown; do
+for kind in msadpcm-spb0 msadpcm-block1 msadpcm-spb-large msadpcm-coefficients ima-spb ima-stereo-3ch ext-unknown \
+            rate-768k; do
   refused+="poke DdePlayback $(f $kind.wav) expect 12 0 timed 0..1000 "
 done
 
@@ -143,7 +146,7 @@ row "24-bit PCM (WAVE_FORMAT_EXTENSIBLE) and float files play to their end"
   poke DdePlayback $(f pcm24.wav) expect 1 0 expect 0 0 timed 400..3000
   poke DdePlayback $(f float.wav) expect 1 0 expect 0 0 timed 400..3000
   poke DdePlayback $(f ext-float.wav) expect 1 0 expect 0 0 timed 400..3000
-row "files crafted against the codecs answer 12 within a second"
+row "files crafted against the codecs or the device answer 12 within a second"
   $refused
   poke DdePosition x expect 13 -1
 row "ADPCM blocks that no codec can decode play as silence"
@@ -167,6 +170,8 @@ row "device names are refused as file names"
   poke DdeRecord COM1 box "Cannot create file" expect 2 0
 row "an old file that another program holds (sharing deletion) is replaced by the recording"
   hold $(f held.wav) poke DdeRecord $(f held.wav) expect 3 0 sleep 500 poke DdeStop x expect 2 0 release
+row "a read-only old file is not replaced"
+  poke DdeRecord $(f readonly.wav) box "Cannot replace file" expect 2 0
 row "memory after many recordings (200 of them in the native test of the same code)"
   cycles 5 $(f cycle.wav) memory cycles 50 $(f cycle.wav) growth <=1024
 row "DdeClose while recording ends it with 2; a poke right after it starts nothing"
@@ -210,6 +215,7 @@ for rec in pcm ima-rec held; do
   [ "$(sox --i -s "$files/$rec.wav")" -gt 0 ] || fail "$rec.wav holds no sound"
 done
 sox --i -e "$files/held.wav" | grep -q GSM || fail "the held file was not replaced by the recording"
+cmp -s "$files/readonly.wav" "$files/tone.wav" || fail "the read-only old file was replaced"
 # The recording ended by DdeClose.
 "$native_bin/sndserv-wave" info "$files/closed.wav" || fail "the file of a closed recording is refused"
 samples=$(sox --i -s "$files/closed.wav") || fail "sox does not read the file of a closed recording"
