@@ -164,11 +164,15 @@ async function deepLinksAndHistory(browser) {
 
   // Addresses that lead out of the site, or to scripts, open nothing.
   const start = fs.readFileSync(path.join(sites, "sample", "index.html"), "latin1").match(/name="mainFrame" src="([^"]*)"/)[1];
-  for (const bad of ["javascript:document.title='x'", "../../../etc/passwd", "//example.org/x.html", "index.html", "file:///etc/hostname"]) {
+  // The frameset itself in another spelling would open in its own main frame, and from its
+  // address the next one, without end.
+  for (const bad of ["javascript:document.title='x'", "../../../etc/passwd", "//example.org/x.html", "index.html", "file:///etc/hostname",
+                     "%69ndex.html#%69ndex.html#%69ndex.html", "index%2Ehtml", "dgrs%2F..%2F..%2F..%2Fetc%2Fhostname"]) {
     const p = await openSite(browser, "sample", bad);
     await sleep(300);
     const shown = await frameFile(p, "mainFrame");
-    check(shown === start && (await p.title()) !== "x", "the address #" + bad + " is not followed", shown);
+    check(shown === start && (await p.title()) !== "x" && p.frames().length === 6, "the address #" + bad + " is not followed",
+          {shown, frames: p.frames().length});
     await p.close();
   }
 }
@@ -269,6 +273,17 @@ async function splitterAndTree(browser) {
   await page.mouse.up();
   const after = await until("resized", async () => { const w = await width(); return Math.abs(w - (before + 120)) <= 12 ? w : false; });
   check(after, "dragging the splitter resizes the tree frame", {before, after: await width()});
+  // Crafted messages from the page in the main frame do not steer the layout: the splitter
+  // and the menu bar do.
+  const w0 = Math.round(await width());
+  await (await frame(page, "mainFrame")).evaluate(() => {
+    for (const m of [{site: "split-start"}, {site: "split", dx: NaN}, {site: "split-step", dx: Infinity}, {site: "split-step", dx: -50},
+                     {site: "menu-height", height: 500}, {site: "tree", open: true}]) parent.postMessage(m, "*");
+  });
+  await sleep(200);
+  const rows = () => page.evaluate(() => document.getElementById("siterows").rows);
+  const crafted = {width: Math.round(await width()), rows: await rows()};
+  check(crafted.width === w0 && /^58,\d\d,\*$/.test(crafted.rows), "messages from the main frame leave the tree and the menu as they are", crafted);
 
   const tree = await frame(page, "treeFrame");
   const abbr = await tree.evaluate(() => {
