@@ -1,7 +1,8 @@
 // The exported site in headless Chromium, the way a visitor uses it: search by keyboard, links
-// into the frameset (index.html#<page>) with the address bar following and Back, a diagram
-// page opened on its own, the splitter, the tree's arrow keys and legend, the narrow layout of
-// a phone beside a desktop window, long dictionary pages opened at an anchor, and axe-core's
+// into the frameset (index.html#<page>) with the address bar following and Back, hostile
+// addresses, the site inside another page's frame, a diagram page opened on its own, the
+// splitter and crafted messages, the tree's arrow keys and legend, the narrow layout of a
+// phone beside a desktop window, long dictionary pages opened at an anchor, and axe-core's
 // accessibility check. One browser serves every case.
 //
 // Usage: node site_browser.js SITES_DIR
@@ -175,6 +176,32 @@ async function deepLinksAndHistory(browser) {
           {shown, frames: p.frames().length});
     await p.close();
   }
+}
+
+// The site inside a frame of another page (a portal that shows it): the address and the menu
+// work inside, and the page around it hears nothing of what the visitor sees.
+async function embedded(browser) {
+  fs.writeFileSync(path.join(sites, "portal.html"),
+    '<!DOCTYPE html><html><head><title>Portal</title></head><body><script>window.heard = [];' +
+    'addEventListener("message", function (e) { heard.push(JSON.stringify(e.data)); });</script>' +
+    '<iframe name="portal" src="sample/index.html#dgrs/100101.html" width="1200" height="800"></iframe></body></html>');
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 900});
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(url("", "portal.html"), {waitUntil: "load"});
+  await mainShows(page, "dgrs/100101.html");
+  const site = await frame(page, "portal");
+  await (await frame(page, "treeFrame")).click('a[href$="100130.html"]');
+  const hash = await until("address", () => site.evaluate(() => location.hash === "#dgrs/100130.html" && location.hash));
+  check(hash, "inside another page's frame, the site's address follows its main frame", await site.evaluate(() => location.hash));
+  await (await frame(page, "menuFrame")).evaluate(() => document.getElementById("search").focus());
+  await page.keyboard.type("order");
+  const grown = await until("menu grows", () => site.evaluate(() => document.getElementsByName("menuFrame")[0].getBoundingClientRect().height > 100));
+  check(grown, "and the search list gets its room");
+  const heard = await page.evaluate(() => window.heard);
+  check(heard.length === 0 && errors.length === 0, "the page around the site hears nothing of it", {heard, errors});
+  await page.close();
 }
 
 async function searchByKeyboard(browser) {
@@ -455,7 +482,7 @@ async function accessibility(browser) {
                "--disable-sync", "--no-first-run"],
       });
   const only = process.env.TALVO_SITE_CASES ? process.env.TALVO_SITE_CASES.split(",") : null;
-  const cases = {deepLinksAndHistory, searchByKeyboard, standaloneDiagram, splitterAndTree, layouts, longPages, accessibility};
+  const cases = {deepLinksAndHistory, embedded, searchByKeyboard, standaloneDiagram, splitterAndTree, layouts, longPages, accessibility};
   try {
     for (const [name, fn] of Object.entries(cases)) {
       if (only && !only.includes(name)) continue;
