@@ -201,6 +201,7 @@
     hitbox.hidden = false;
     box.setAttribute("aria-expanded", "true");
     active = -1;
+    box.removeAttribute("aria-activedescendant");  // the hit it named is gone
     if (hits.length) setActive(0);
     tellHeight();
   }

@@ -194,7 +194,7 @@
     body.addEventListener("pointercancel", stop);
     body.addEventListener("keydown", function (e) {
       var step = e.key === "ArrowLeft" ? -24 : e.key === "ArrowRight" ? 24 : 0;
-      if (!step) return;
+      if (!step || e.altKey || e.ctrlKey || e.metaKey) return;  // Alt+Left is the browser's Back
       postFrameset({site: "split-step", dx: step});
       e.preventDefault();
     });

@@ -163,6 +163,7 @@ function treePrevious(li) {
 }
 
 function treeKeys(box, e) {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;  // Alt+Left and Alt+Right are the browser's Back and Forward
   var li = treeNodeOf(e.target);
   if (!li) return;
   var to = null;

@@ -76,6 +76,14 @@ function hashOf(page) {
   return decodeURIComponent(page.url().replace(/^[^#]*#?/, ""));
 }
 
+// A key, with a modifier before a "+" ("Alt+ArrowLeft").
+async function press(page, key) {
+  const [mod, k] = key.includes("+") ? key.split("+") : [null, key];
+  if (mod) await page.keyboard.down(mod);
+  await page.keyboard.press(k);
+  if (mod) await page.keyboard.up(mod);
+}
+
 async function openSite(browser, site, hash, viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport || {width: 1280, height: 900});
@@ -94,6 +102,8 @@ async function searchState(page) {
     hits: Array.from(document.querySelectorAll("#hits .hit")).map((li) => li.querySelector(".hittext").textContent),
     kinds: Array.from(document.querySelectorAll("#hits .hit .hitkind")).map((s) => s.textContent),
     active: (document.querySelector('#hits [aria-selected="true"] .hittext') || {}).textContent || null,
+    // the hit that the box names as its current one is in the list
+    descendantListed: ((id) => id === null || !!document.getElementById(id))(document.getElementById("search").getAttribute("aria-activedescendant")),
     note: document.getElementById("hitnote").textContent,
   }));
 }
@@ -246,8 +256,11 @@ async function searchByKeyboard(browser) {
   check(await mainShows(page, "etc/dict_t.html#~Data%20store") || (await mainShows(page, "etc/dict_t.html")),
         "a type opens its section of the dictionary by type", await frameFile(page, "mainFrame"));
   await (await frame(page, "menuFrame")).evaluate(() => { const b = document.getElementById("search"); b.value = ""; b.focus(); });
+  s = await typeSearch(page, "cr");
+  check(s && s.hits.length > 0 && s.descendantListed, "hits for \"cr\", the first one current", s);
   s = await typeSearch(page, "zzqx");
   check(s && s.hits.length === 0 && /Nothing found/.test(s.note), "a query without hits says so", s);
+  check(s && s.descendantListed, "and the box names no hit that is gone", s);
   await page.keyboard.press("Escape");
   s = await searchState(page);
   check(!s.open && s.focused, "Escape closes the list and keeps the box");
@@ -300,9 +313,19 @@ async function splitterAndTree(browser) {
   await page.mouse.up();
   const after = await until("resized", async () => { const w = await width(); return Math.abs(w - (before + 120)) <= 12 ? w : false; });
   check(after, "dragging the splitter resizes the tree frame", {before, after: await width()});
+  // The arrow keys on the splitter; Alt with an arrow is the browser's Back or Forward.
+  const splitter = await frame(page, "splitterFrame");
+  await splitter.focus("body");
+  const keyed = [];
+  for (const key of ["ArrowLeft", "Alt+ArrowLeft", "ArrowRight"]) {
+    await press(page, key);
+    await sleep(100);
+    keyed.push(Math.round(await width()));
+  }
+  const w0 = Math.round(await width());
+  check(keyed[0] === keyed[2] - 24 && keyed[1] === keyed[0], "the splitter's arrow keys move it, Alt with an arrow does not", {after, keyed});
   // Crafted messages from the page in the main frame do not steer the layout: the splitter
   // and the menu bar do.
-  const w0 = Math.round(await width());
   await (await frame(page, "mainFrame")).evaluate(() => {
     for (const m of [{site: "split-start"}, {site: "split", dx: NaN}, {site: "split-step", dx: Infinity}, {site: "split-step", dx: -50},
                      {site: "menu-height", height: 500}, {site: "tree", open: true}]) parent.postMessage(m, "*");
@@ -326,6 +349,7 @@ async function splitterAndTree(browser) {
     ["ArrowRight", "BP Order to Cash"],       // unfolded already: to the first child
     ["ArrowRight", "BP Order to Cash"],       // unfolds
     ["ArrowRight", "TD Check credit limit"],  // first child
+    ["Alt+ArrowLeft", "TD Check credit limit"],  // the browser's Back, not the tree's
     ["ArrowLeft", "BP Order to Cash"],        // to the parent
     ["ArrowLeft", "BP Order to Cash"],        // folds
     ["ArrowDown", "BP Procure to Pay"],
@@ -335,7 +359,7 @@ async function splitterAndTree(browser) {
   ];
   const seen = [];
   for (const [key] of keys) {
-    await page.keyboard.press(key);
+    await press(page, key);
     seen.push(await focusedText());
   }
   const want = keys.map((k) => k[1].replace(/ /g, "\u00a0"));
