@@ -28,6 +28,9 @@
   var dragBase = 320;
   var menuHeight = 38;
   var treeOpen = false;    // narrow windows: the tree in place of the main frame
+  // A frameset opened inside a frame of the site (its own address in another spelling, or on
+  // Windows in a short name) leaves its address alone, so that no chain of them follows.
+  var nested = window.parent !== window && FRAMES.indexOf(window.name) >= 0;
 
   function frameWindow(name) {
     var f = document.getElementsByName(name)[0];
@@ -39,8 +42,24 @@
     if (w) w.postMessage(message, "*");
   }
 
+  function decoded(s) {
+    try {
+      return decodeURIComponent(s);
+    } catch (e) {
+      return s;
+    }
+  }
+
+  /* A page's path from the site's folder as the file system reads it (escapes decoded, letter
+     case and trailing dots and blanks as Windows ignores them). */
+  function fileOf(url) {
+    return decoded(url.replace(/[?#].*$/, "").slice(root.length)).toLowerCase().replace(/[. ]+$/, "");
+  }
+  var ownFile = fileOf(here);
+
   /* The address of a page of this site, or null for anything else (another site, a script,
-     a path out of the folder, or this frameset itself). */
+     a path out of the folder, or this frameset itself, however its name is spelt: a frameset
+     in its own main frame would open the next one from its address, without end). */
   function pageUrl(page) {
     if (!page) return null;
     var url;
@@ -50,9 +69,15 @@
       return null;
     }
     if (url.indexOf(root) !== 0) return null;
-    var path = url.replace(/[?#].*$/, "");
-    if (path === root || path === here.replace(/\?.*$/, "")) return null;
+    var path = url.replace(/[?#].*$/, "").slice(root.length);
+    if (/%2f|%5c/i.test(path)) return null;  // escaped folder separators: out of the folder, or nowhere
+    var file = fileOf(url);
+    if (!file || file === ownFile || /(^|\/)\.\.?(\/|$)/.test(file) || /\/$/.test(file)) return null;
     return url;
+  }
+
+  function finite(v) {
+    return typeof v === "number" && isFinite(v);
   }
 
   function hashPage() {
@@ -102,6 +127,9 @@
     for (var i = 0; i < FRAMES.length; i++)
       if (e.source && e.source === frameWindow(FRAMES[i])) from = FRAMES[i];
     if (!from) return;
+    // The menu bar and the splitter steer the layout; what another frame shows (a page from
+    // elsewhere, a menu bar opened by its address in the main frame) does not.
+    var fromMenu = from === "menuFrame", fromSplitter = from === "splitterFrame";
     switch (d.site) {
       case "shown":
         if (from === "mainFrame") shown(d.href, d.title);
@@ -115,26 +143,27 @@
         }
         break;
       case "menu-height":
-        if (typeof d.height === "number" && d.height > 0) {
+        if (fromMenu && finite(d.height) && d.height > 0) {
           menuHeight = Math.ceil(d.height);
           layout();
         }
         break;
       case "tree":
+        if (!fromMenu) break;
         treeOpen = typeof d.open === "boolean" ? d.open : !treeOpen;
         layout();
         break;
       case "split-start":
-        dragBase = treeWidth;
+        if (fromSplitter) dragBase = treeWidth;
         break;
       case "split":
-        if (typeof d.dx === "number") {
+        if (fromSplitter && finite(d.dx)) {
           treeWidth = Math.round(Math.max(120, Math.min(dragBase + d.dx, window.innerWidth - 160)));
           layout();
         }
         break;
       case "split-step":
-        if (typeof d.dx === "number") {
+        if (fromSplitter && finite(d.dx)) {
           treeWidth = Math.round(Math.max(120, Math.min(treeWidth + d.dx, window.innerWidth - 160)));
           layout();
         }
@@ -145,7 +174,7 @@
   // An address typed or changed by hand, and Back or Forward over such an address.
   window.addEventListener("hashchange", function () {
     var page = hashPage();
-    if (page && page !== current) openPage(page);
+    if (page && page !== current && !nested) openPage(page);
   });
 
   window.addEventListener("resize", layout);
@@ -164,7 +193,7 @@
     // The frames exist now and load their first pages; a page named in the address takes the
     // main frame's place without a history entry of its own.
     var page = hashPage();
-    if (page) openPage(page);
+    if (page && !nested) openPage(page);
     layout();
   });
 })();

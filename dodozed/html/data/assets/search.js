@@ -138,9 +138,12 @@
     return {hits: out, total: total};
   }
 
+  // The menu bar talks to the frameset, its parent, when it stands in the frameset's frame.
+  var framed = window.parent !== window && window.name === "menuFrame";
+
   function tellHeight() {
-    if (window.top === window) return;
-    window.top.postMessage({site: "menu-height", height: Math.ceil(document.body.getBoundingClientRect().height)}, "*");
+    if (!framed) return;
+    window.parent.postMessage({site: "menu-height", height: Math.ceil(document.body.getBoundingClientRect().height)}, "*");
   }
 
   function setActive(i) {
@@ -198,6 +201,7 @@
     hitbox.hidden = false;
     box.setAttribute("aria-expanded", "true");
     active = -1;
+    box.removeAttribute("aria-activedescendant");  // the hit it named is gone
     if (hits.length) setActive(0);
     tellHeight();
   }
@@ -257,7 +261,7 @@
   }
 
   window.addEventListener("message", function (e) {
-    if (e.source !== window.top || !e.data || typeof e.data !== "object") return;
+    if (!framed || e.source !== window.parent || !e.data || typeof e.data !== "object") return;
     if (e.data.site === "search" && box) {
       window.focus();
       box.focus();
@@ -287,15 +291,15 @@
       treeButton.addEventListener("click", function () {
         var open = treeButton.getAttribute("aria-expanded") !== "true";
         treeButton.setAttribute("aria-expanded", open ? "true" : "false");
-        if (window.top !== window) window.top.postMessage({site: "tree", open: open}, "*");
+        if (framed) window.parent.postMessage({site: "tree", open: open}, "*");
       });
     }
     // The menu's links into the tree frame show it in narrow windows.
     var links = document.querySelectorAll("a[target=treeFrame]");
     for (var i = 0; i < links.length; i++) {
       links[i].addEventListener("click", function () {
-        if (window.top !== window && window.matchMedia("(max-width: 699px)").matches)
-          window.top.postMessage({site: "tree", open: true}, "*");
+        if (framed && window.matchMedia("(max-width: 699px)").matches)
+          window.parent.postMessage({site: "tree", open: true}, "*");
       });
     }
     window.addEventListener("resize", tellHeight);

@@ -21,7 +21,10 @@
 
   var script = document.currentScript;
   var kind = (script && script.getAttribute("data-page")) || "frame";
-  var framed = window.top !== window;
+  // In the frameset, a page lies in one of its named frames and talks to its parent, the
+  // frameset; the site may itself stand in a frame of another page, which hears nothing.
+  var framed = window.parent !== window &&
+    /^(topFrame|menuFrame|treeFrame|splitterFrame|mainFrame)$/.test(window.name);
   var siteRoot = null;  // the site's folder: this script lies in its etc folder
   try {
     if (script && script.src) siteRoot = new URL("..", script.src).href;
@@ -29,12 +32,12 @@
     siteRoot = null;
   }
 
-  function postTop(message) {
-    if (framed) window.top.postMessage(message, "*");
+  function postFrameset(message) {
+    if (framed) window.parent.postMessage(message, "*");
   }
 
   function tellShown() {
-    postTop({site: "shown", href: location.href, title: document.title});
+    postFrameset({site: "shown", href: location.href, title: document.title});
   }
 
   // ---- The frameset ------------------------------------------------------------------------
@@ -50,7 +53,7 @@
     if (document.getElementById("search")) return;  // the menu bar handles it itself
     if (!framed) return;
     e.preventDefault();
-    postTop({site: "search"});
+    postFrameset({site: "search"});
   });
 
   // ---- Pages opened on their own -----------------------------------------------------------
@@ -175,11 +178,11 @@
       start = e.screenX;
       body.setPointerCapture(e.pointerId);
       body.classList.add("dragging");
-      postTop({site: "split-start"});
+      postFrameset({site: "split-start"});
       e.preventDefault();
     });
     body.addEventListener("pointermove", function (e) {
-      if (start !== null) postTop({site: "split", dx: e.screenX - start});
+      if (start !== null) postFrameset({site: "split", dx: e.screenX - start});
     });
     function stop(e) {
       if (start === null) return;
@@ -191,8 +194,8 @@
     body.addEventListener("pointercancel", stop);
     body.addEventListener("keydown", function (e) {
       var step = e.key === "ArrowLeft" ? -24 : e.key === "ArrowRight" ? 24 : 0;
-      if (!step) return;
-      postTop({site: "split-step", dx: step});
+      if (!step || e.altKey || e.ctrlKey || e.metaKey) return;  // Alt+Left is the browser's Back
+      postFrameset({site: "split-step", dx: step});
       e.preventDefault();
     });
   }

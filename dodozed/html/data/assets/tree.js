@@ -163,6 +163,7 @@ function treePrevious(li) {
 }
 
 function treeKeys(box, e) {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;  // Alt+Left and Alt+Right are the browser's Back and Forward
   var li = treeNodeOf(e.target);
   if (!li) return;
   var to = null;
@@ -209,7 +210,7 @@ function treeShowCurrent(url) {
 
 var treeWanted = null;  // a page named before the tree was built
 window.addEventListener("message", function (e) {
-  if (e.source !== window.top || !e.data || e.data.site !== "current" || typeof e.data.url !== "string") return;
+  if (e.source !== window.parent || window.parent === window || !e.data || e.data.site !== "current" || typeof e.data.url !== "string") return;
   treeWanted = e.data.url;
   if (document.querySelector(".tree")) treeShowCurrent(treeWanted);
 });

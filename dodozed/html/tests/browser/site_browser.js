@@ -1,7 +1,8 @@
 // The exported site in headless Chromium, the way a visitor uses it: search by keyboard, links
-// into the frameset (index.html#<page>) with the address bar following and Back, a diagram
-// page opened on its own, the splitter, the tree's arrow keys and legend, the narrow layout of
-// a phone beside a desktop window, long dictionary pages opened at an anchor, and axe-core's
+// into the frameset (index.html#<page>) with the address bar following and Back, hostile
+// addresses, the site inside another page's frame, a diagram page opened on its own, the
+// splitter and crafted messages, the tree's arrow keys and legend, the narrow layout of a
+// phone beside a desktop window, long dictionary pages opened at an anchor, and axe-core's
 // accessibility check. One browser serves every case.
 //
 // Usage: node site_browser.js SITES_DIR
@@ -75,6 +76,14 @@ function hashOf(page) {
   return decodeURIComponent(page.url().replace(/^[^#]*#?/, ""));
 }
 
+// A key, with a modifier before a "+" ("Alt+ArrowLeft").
+async function press(page, key) {
+  const [mod, k] = key.includes("+") ? key.split("+") : [null, key];
+  if (mod) await page.keyboard.down(mod);
+  await page.keyboard.press(k);
+  if (mod) await page.keyboard.up(mod);
+}
+
 async function openSite(browser, site, hash, viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport || {width: 1280, height: 900});
@@ -93,6 +102,8 @@ async function searchState(page) {
     hits: Array.from(document.querySelectorAll("#hits .hit")).map((li) => li.querySelector(".hittext").textContent),
     kinds: Array.from(document.querySelectorAll("#hits .hit .hitkind")).map((s) => s.textContent),
     active: (document.querySelector('#hits [aria-selected="true"] .hittext') || {}).textContent || null,
+    // the hit that the box names as its current one is in the list
+    descendantListed: ((id) => id === null || !!document.getElementById(id))(document.getElementById("search").getAttribute("aria-activedescendant")),
     note: document.getElementById("hitnote").textContent,
   }));
 }
@@ -164,13 +175,43 @@ async function deepLinksAndHistory(browser) {
 
   // Addresses that lead out of the site, or to scripts, open nothing.
   const start = fs.readFileSync(path.join(sites, "sample", "index.html"), "latin1").match(/name="mainFrame" src="([^"]*)"/)[1];
-  for (const bad of ["javascript:document.title='x'", "../../../etc/passwd", "//example.org/x.html", "index.html", "file:///etc/hostname"]) {
+  // The frameset itself in another spelling would open in its own main frame, and from its
+  // address the next one, without end.
+  for (const bad of ["javascript:document.title='x'", "../../../etc/passwd", "//example.org/x.html", "index.html", "file:///etc/hostname",
+                     "%69ndex.html#%69ndex.html#%69ndex.html", "index%2Ehtml", "dgrs%2F..%2F..%2F..%2Fetc%2Fhostname"]) {
     const p = await openSite(browser, "sample", bad);
     await sleep(300);
     const shown = await frameFile(p, "mainFrame");
-    check(shown === start && (await p.title()) !== "x", "the address #" + bad + " is not followed", shown);
+    check(shown === start && (await p.title()) !== "x" && p.frames().length === 6, "the address #" + bad + " is not followed",
+          {shown, frames: p.frames().length});
     await p.close();
   }
+}
+
+// The site inside a frame of another page (a portal that shows it): the address and the menu
+// work inside, and the page around it hears nothing of what the visitor sees.
+async function embedded(browser) {
+  fs.writeFileSync(path.join(sites, "portal.html"),
+    '<!DOCTYPE html><html><head><title>Portal</title></head><body><script>window.heard = [];' +
+    'addEventListener("message", function (e) { heard.push(JSON.stringify(e.data)); });</script>' +
+    '<iframe name="portal" src="sample/index.html#dgrs/100101.html" width="1200" height="800"></iframe></body></html>');
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 900});
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(url("", "portal.html"), {waitUntil: "load"});
+  await mainShows(page, "dgrs/100101.html");
+  const site = await frame(page, "portal");
+  await (await frame(page, "treeFrame")).click('a[href$="100130.html"]');
+  const hash = await until("address", () => site.evaluate(() => location.hash === "#dgrs/100130.html" && location.hash));
+  check(hash, "inside another page's frame, the site's address follows its main frame", await site.evaluate(() => location.hash));
+  await (await frame(page, "menuFrame")).evaluate(() => document.getElementById("search").focus());
+  await page.keyboard.type("order");
+  const grown = await until("menu grows", () => site.evaluate(() => document.getElementsByName("menuFrame")[0].getBoundingClientRect().height > 100));
+  check(grown, "and the search list gets its room");
+  const heard = await page.evaluate(() => window.heard);
+  check(heard.length === 0 && errors.length === 0, "the page around the site hears nothing of it", {heard, errors});
+  await page.close();
 }
 
 async function searchByKeyboard(browser) {
@@ -215,8 +256,11 @@ async function searchByKeyboard(browser) {
   check(await mainShows(page, "etc/dict_t.html#~Data%20store") || (await mainShows(page, "etc/dict_t.html")),
         "a type opens its section of the dictionary by type", await frameFile(page, "mainFrame"));
   await (await frame(page, "menuFrame")).evaluate(() => { const b = document.getElementById("search"); b.value = ""; b.focus(); });
+  s = await typeSearch(page, "cr");
+  check(s && s.hits.length > 0 && s.descendantListed, "hits for \"cr\", the first one current", s);
   s = await typeSearch(page, "zzqx");
   check(s && s.hits.length === 0 && /Nothing found/.test(s.note), "a query without hits says so", s);
+  check(s && s.descendantListed, "and the box names no hit that is gone", s);
   await page.keyboard.press("Escape");
   s = await searchState(page);
   check(!s.open && s.focused, "Escape closes the list and keeps the box");
@@ -269,6 +313,27 @@ async function splitterAndTree(browser) {
   await page.mouse.up();
   const after = await until("resized", async () => { const w = await width(); return Math.abs(w - (before + 120)) <= 12 ? w : false; });
   check(after, "dragging the splitter resizes the tree frame", {before, after: await width()});
+  // The arrow keys on the splitter; Alt with an arrow is the browser's Back or Forward.
+  const splitter = await frame(page, "splitterFrame");
+  await splitter.focus("body");
+  const keyed = [];
+  for (const key of ["ArrowLeft", "Alt+ArrowLeft", "ArrowRight"]) {
+    await press(page, key);
+    await sleep(100);
+    keyed.push(Math.round(await width()));
+  }
+  const w0 = Math.round(await width());
+  check(keyed[0] === keyed[2] - 24 && keyed[1] === keyed[0], "the splitter's arrow keys move it, Alt with an arrow does not", {after, keyed});
+  // Crafted messages from the page in the main frame do not steer the layout: the splitter
+  // and the menu bar do.
+  await (await frame(page, "mainFrame")).evaluate(() => {
+    for (const m of [{site: "split-start"}, {site: "split", dx: NaN}, {site: "split-step", dx: Infinity}, {site: "split-step", dx: -50},
+                     {site: "menu-height", height: 500}, {site: "tree", open: true}]) parent.postMessage(m, "*");
+  });
+  await sleep(200);
+  const rows = () => page.evaluate(() => document.getElementById("siterows").rows);
+  const crafted = {width: Math.round(await width()), rows: await rows()};
+  check(crafted.width === w0 && /^58,\d\d,\*$/.test(crafted.rows), "messages from the main frame leave the tree and the menu as they are", crafted);
 
   const tree = await frame(page, "treeFrame");
   const abbr = await tree.evaluate(() => {
@@ -284,6 +349,7 @@ async function splitterAndTree(browser) {
     ["ArrowRight", "BP Order to Cash"],       // unfolded already: to the first child
     ["ArrowRight", "BP Order to Cash"],       // unfolds
     ["ArrowRight", "TD Check credit limit"],  // first child
+    ["Alt+ArrowLeft", "TD Check credit limit"],  // the browser's Back, not the tree's
     ["ArrowLeft", "BP Order to Cash"],        // to the parent
     ["ArrowLeft", "BP Order to Cash"],        // folds
     ["ArrowDown", "BP Procure to Pay"],
@@ -293,7 +359,7 @@ async function splitterAndTree(browser) {
   ];
   const seen = [];
   for (const [key] of keys) {
-    await page.keyboard.press(key);
+    await press(page, key);
     seen.push(await focusedText());
   }
   const want = keys.map((k) => k[1].replace(/ /g, "\u00a0"));
@@ -440,7 +506,7 @@ async function accessibility(browser) {
                "--disable-sync", "--no-first-run"],
       });
   const only = process.env.TALVO_SITE_CASES ? process.env.TALVO_SITE_CASES.split(",") : null;
-  const cases = {deepLinksAndHistory, searchByKeyboard, standaloneDiagram, splitterAndTree, layouts, longPages, accessibility};
+  const cases = {deepLinksAndHistory, embedded, searchByKeyboard, standaloneDiagram, splitterAndTree, layouts, longPages, accessibility};
   try {
     for (const [name, fn] of Object.entries(cases)) {
       if (only && !only.includes(name)) continue;
