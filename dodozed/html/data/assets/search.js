@@ -37,7 +37,19 @@
     return s.toLowerCase();
   }
 
-  var WORD = /[0-9A-Za-z\u00aa\u00b5\u00ba\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u024f]/;
+  /* Word characters (digits, Latin letters) looked up by code: a regular expression per
+     character halved the speed of one-letter searches on long lists. */
+  var WORD = new Uint8Array(0x250);
+  (function () {
+    var ranges = [[0x30, 0x39], [0x41, 0x5a], [0x61, 0x7a], [0xaa, 0xaa], [0xb5, 0xb5],
+                  [0xba, 0xba], [0xc0, 0xd6], [0xd8, 0xf6], [0xf8, 0x24f]];
+    for (var r = 0; r < ranges.length; r++)
+      for (var c = ranges[r][0]; c <= ranges[r][1]; c++) WORD[c] = 1;
+  })();
+  function isWord(s, i) {
+    var c = s.charCodeAt(i);
+    return c < 0x250 && WORD[c] === 1;
+  }
 
   /* 0 the whole text, 1 a whole word, 2 the start of a word, 3 inside a word; -1 no match. */
   function rank(text, q) {
@@ -45,11 +57,11 @@
     if (i < 0) return -1;
     if (text.length === q.length) return 0;
     var best = 3;
-    var wordish = WORD.test(q.charAt(0));
+    var wordish = isWord(q, 0);
     while (i >= 0) {
-      if (!wordish || i === 0 || !WORD.test(text.charAt(i - 1))) {
+      if (!wordish || i === 0 || !isWord(text, i - 1)) {
         var end = i + q.length;
-        if (end === text.length || !WORD.test(text.charAt(end))) return 1;
+        if (end === text.length || !isWord(text, end)) return 1;
         best = 2;
       }
       i = text.indexOf(q, i + 1);
