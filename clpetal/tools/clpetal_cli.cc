@@ -10,6 +10,7 @@
 
 #include "clpetal/capture.h"
 #include "clpetal/exporter.h"
+#include "common/cli.h"
 #include "common/text.h"
 
 namespace {
@@ -27,25 +28,39 @@ class CliWorkFolder : public talvo::clpetal::WorkFolder {
   std::string folder_;
 };
 
-int Usage() {
-  std::fprintf(stderr, "usage: clpetal-cli CAPTURE --template FILE\n");
-  return 2;
-}
+const talvo::cli::Usage kUsage = {
+    "clpetal-cli", "usage: clpetal-cli CAPTURE --template FILE\n",
+    "Runs the captured calls of the host (clpetal-gen makes captures) through the class diagram\n"
+    "export, as the library does, and writes the class model file that the calls name.\n"
+    "\n"
+    "  CAPTURE          the capture of the calls\n"
+    "  --template FILE  the template file (pwrite.dat); its folder stands for the library's\n"
+    "                   folder: a relative output path lands there\n"
+    "\n"
+    "Message boxes are lines on standard error; the exit code is 1 when a run ended in an\n"
+    "error box.\n"};
+
+int Usage(std::string_view why = {}) { return talvo::cli::UsageError(kUsage, why); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
   std::string capture_path, template_path;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--template") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--template") == 0) {
+      if (i + 1 >= argc) return Usage("--template needs a value");
       template_path = argv[++i];
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return talvo::cli::UnexpectedArgument(kUsage, argv[i]);
     } else if (capture_path.empty()) {
       capture_path = argv[i];
     } else {
-      return Usage();
+      return talvo::cli::UnexpectedArgument(kUsage, argv[i]);
     }
   }
-  if (capture_path.empty() || template_path.empty()) return Usage();
+  if (capture_path.empty()) return Usage("no capture given");
+  if (template_path.empty()) return Usage("no template given (--template FILE)");
 
   auto files = talvo::NewSystemFileSystem();
   // Read whole with one read into large pages: the exporter keeps views into it and goes back to
