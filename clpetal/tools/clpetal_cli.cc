@@ -2,6 +2,7 @@
 // the library would; the texts stay where they lie in the capture. The template's folder stands
 // for the library's folder: it becomes the current directory, so a relative output path lands
 // there. Messages go to standard error; the exit code is 1 when a run ended in an error box.
+// On a terminal, a line on standard error shows how far a run has come.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "clpetal/capture.h"
 #include "clpetal/exporter.h"
 #include "common/cli.h"
+#include "common/progress.h"
 #include "common/text.h"
 
 namespace {
@@ -86,17 +88,22 @@ int main(int argc, char** argv) {
   }
   talvo::StderrMessageBox boxes;
   CliWorkFolder work(folder);
+  talvo::TerminalProgress progress("clpetal-cli");
   talvo::clpetal::Exporter exporter(boxes, *files, work);
   exporter.set_template_name(talvo::ExtractFileName(template_path));
+  exporter.set_progress(&progress);
   // The capture stays whole until the end, so a call read where it lies is kept there; one
   // copied into `room` is copied again by the exporter.
   std::string room;
-  for (const auto& call : calls) {
-    const char* data = talvo::clpetal::CallBytes(bytes, call, &room);
+  progress.Step("calls read", calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const char* data = talvo::clpetal::CallBytes(bytes, calls[i], &room);
     if (data != nullptr && data == room.c_str())
       exporter.Call(data);
     else
       exporter.CallKept(data);
+    if (data == nullptr && i + 1 < calls.size()) progress.Step("calls read", calls.size());  // after a run
+    progress.Count(i + 1);
   }
   return exporter.failed_runs() > 0 ? 1 : 0;
 }

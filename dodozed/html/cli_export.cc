@@ -6,6 +6,7 @@
 // model header names; when that folder does not exist here, the folder CAPTURE-without-its-
 // extension + "-html" beside the capture is used. Message boxes are lines on standard error.
 // A model whose end mark has not arrived is not exported, and every failure gives exit code 1.
+// On a terminal, a line on standard error shows how far the export has come.
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +18,7 @@
 #include "common/filesystem.h"
 #include "common/ini.h"
 #include "common/messagebox.h"
+#include "common/progress.h"
 #include "common/text.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/replay.h"
@@ -118,5 +120,7 @@ int RunHtmlExport(int argc, char** argv) {
   if (!html_folder.empty()) dlg.SetHtmlFolderOverride(html_folder);
   // No drive C here: the reference list goes beside the site unless told otherwise.
   dlg.SetDocRefsFile(docrefs.empty() ? talvo::ExcludeTrailingBackslash(target) + ".docreferences" : docrefs);
+  talvo::TerminalProgress progress("dodozed-cli");
+  dlg.SetProgress(&progress);
   return dlg.btnStartHTMLExportClick() ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 // dodozed-hostpages CAPTURE DIR [--ext EXT] [--etc ETC] [--no-pictures]: writes the host's HTML
 // folder of the model in a capture (diagram pages with their GIF pictures in DIR/dgrs,
-// presentation pages in DIR), as the modeller writes it before it sends the model.
+// presentation pages in DIR), as the modeller writes it before it sends the model. On a
+// terminal, a line on standard error counts the diagrams written.
 #include <cstdio>
 #include <string>
 
 #include "common/cli.h"
 #include "common/filesystem.h"
 #include "common/messagebox.h"
+#include "common/progress.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/core/replay.h"
 #include "dodozed/core/type_texts.h"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
       return talvo::cli::UnexpectedArgument(kUsage, a);
     }
   }
+  talvo::TerminalProgress progress("dodozed-hostpages");
+  options.progress = &progress;
   dodozed::HeadlessExporter app;
   dodozed::TDataModule1& data = app.data;
   talvo::FileSystem* fs = app.fs.get();
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
     talvo::html::ProgramTypeTexts types;
     st = talvo::html::WriteHostHtmlFolder(*fs, model, types, argv[2], options);
   }
+  progress.Clear();
   if (!st.ok()) {
     std::fprintf(stderr, "dodozed-hostpages: %s\n", st.message().c_str());
     return 1;
