@@ -64,7 +64,8 @@ def check_line(name, err, seconds):
         faults.append(f"{name}: {len(frames)} updates in {seconds:.1f} s")
     for m in re.finditer(rb"MessageBox:", err):
         if not re.search(rb"\r +\r$", err[:m.start()]):
-            faults.append(f"{name}: a box line does not start on a line of its own: {err[:m.start() + 40][-120:]!r}")
+            before = err[:m.start() + 40][-120:]
+            faults.append(f"{name}: a box line does not start on a line of its own: {before!r}")
     tail = err.rsplit(b"\n", 1)[-1]
     if tail and not re.search(rb"\r +\r$", tail):
         faults.append(f"{name}: the line stays at the end: {tail[-120:]!r}")
@@ -88,11 +89,11 @@ if rc != 0 or not filecmp.cmp(os.path.join(lib, "tree.ptl"), os.path.join(work, 
     faults.append(f"clpetal-cli on a terminal: exit code {rc}, or another model file")
 check_line("clpetal-cli", err, seconds)
 
-# The template missing: its box on a line of its own.
+# The template missing: its box on a line of its own, the path beside it.
 os.remove(os.path.join(lib, "pwrite.dat"))
 rc, out, err, seconds = run(cli, True)
 check_line("clpetal-cli", err, seconds)
-if rc != 1:
+if rc != 1 or b"cannot read the template " + os.path.join(lib, "pwrite.dat").encode() not in err:
     faults.append(f"clpetal-cli without a template: exit code {rc}, {err!r}")
 
 # dodozed-hostpages and dodozed-cli export on the sample: the same folders and output.

@@ -44,6 +44,25 @@ const talvo::cli::Usage kUsage = {
 
 int Usage(std::string_view why = {}) { return talvo::cli::UsageError(kUsage, why); }
 
+// Headless boxes. The boxes of a missing template (E5001) and of a missing template folder
+// (E5005, the folder stands for the library's) name no path: the path given on the command
+// line follows them.
+class CliBoxes : public talvo::StderrMessageBox {
+ public:
+  explicit CliBoxes(std::string template_path) : template_path_(std::move(template_path)) {}
+  int Show(std::string_view caption, std::string_view text, unsigned style) override {
+    int answer = StderrMessageBox::Show(caption, text, style);
+    const std::string_view code = text.substr(0, 6);
+    if (code == "E5001:") std::fprintf(stderr, "clpetal-cli: cannot read the template %s\n", template_path_.c_str());
+    if (code == "E5005:")
+      std::fprintf(stderr, "clpetal-cli: cannot enter the folder of the template %s\n", template_path_.c_str());
+    return answer;
+  }
+
+ private:
+  std::string template_path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +105,7 @@ int main(int argc, char** argv) {
     folder = real;
     free(real);
   }
-  talvo::StderrMessageBox boxes;
+  CliBoxes boxes(template_path);
   CliWorkFolder work(folder);
   talvo::TerminalProgress progress("clpetal-cli");
   talvo::clpetal::Exporter exporter(boxes, *files, work);
