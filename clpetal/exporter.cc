@@ -10,6 +10,28 @@ namespace talvo::clpetal {
 
 const char kCaption[] = "TALVO - CL diagram export";
 
+namespace {
+
+// The model file's bytes as they go out, counted in MB for the progress report (from the
+// thread that writes them).
+class CountingWriter : public FileWriter {
+ public:
+  CountingWriter(FileWriter& file, Progress& progress) : file_(file), progress_(progress) {}
+  Status Write(std::string_view data) override {
+    bytes_ += data.size();
+    progress_.Count(bytes_ >> 20);
+    return file_.Write(data);
+  }
+  Status Close() override { return file_.Close(); }
+
+ private:
+  FileWriter& file_;
+  Progress& progress_;
+  uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
 void Exporter::Show(const std::string& text) { boxes_.Show(kCaption, text, kMessageStyle); }
 
 void Exporter::Abort(const std::string& text) {
@@ -81,6 +103,7 @@ void Exporter::Run() {
     // are used again, until the run ends.
     LargeBlockReuse reuse;
     Model model;
+    if (progress_) progress_->Step("building the class model", 0);
     BuildResult r = BuildModel(records_, &model, [this] {
       Show("E5100: Something wrong with EIF!\nResults are unpredictable.");
     });
@@ -126,7 +149,12 @@ void Exporter::Write(Model& model) {
     Abort(Fmt("E5003: Unable to open output file!\n%s\nExport aborted.", path_));
     return;
   }
-  const bool written = WriteModelFile(model, tpl, counters_, *out).ok();
+  std::unique_ptr<FileWriter> counted;
+  if (progress_) {
+    progress_->Step("MB of the model file written", 0);
+    counted = std::make_unique<CountingWriter>(*out, *progress_);
+  }
+  const bool written = WriteModelFile(model, tpl, counters_, counted ? *counted : *out).ok();
   const bool closed = out->Close().ok();
   if (!written || !closed) {
     // The host would import a file cut short by a full disk as if it were whole: take it away.

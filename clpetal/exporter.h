@@ -11,6 +11,7 @@
 #include "clpetal/writer.h"
 #include "common/filesystem.h"
 #include "common/messagebox.h"
+#include "common/progress.h"
 
 namespace talvo::clpetal {
 
@@ -41,6 +42,9 @@ class Exporter {
 
   /// Name of the template file in the working folder.
   void set_template_name(std::string name) { template_name_ = std::move(name); }
+  /// Where a run reports how far it has come (building the model, the bytes of the model file
+  /// written); none by default.
+  void set_progress(Progress* progress) { progress_ = progress; }
   const Counters& counters() const { return counters_; }
   size_t record_count() const { return records_.size(); }
   /// Runs that ended in an error box (export aborted, no model file left) so far.
@@ -60,6 +64,7 @@ class Exporter {
   FileSystem& files_;
   WorkFolder& folder_;
   std::string template_name_ = "pwrite.dat";
+  Progress* progress_ = nullptr;
 
   State state_ = State::kPath;
   std::string path_;

@@ -31,9 +31,12 @@ std::string StderrMessageBox::Line(std::string_view caption, std::string_view te
   return line;
 }
 
+void (*StderrMessageBox::before_line)() = nullptr;
+
 int StderrMessageBox::Show(std::string_view caption, std::string_view text, unsigned style) {
   std::string line = Line(caption, text);
   line.push_back('\n');
+  if (before_line) before_line();
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   return DefaultAnswer(style);

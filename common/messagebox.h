@@ -43,6 +43,9 @@ class StderrMessageBox : public MessageBoxPort {
   int Show(std::string_view caption, std::string_view text, unsigned style) override;
   /// The line written for a box, without its line end.
   static std::string Line(std::string_view caption, std::string_view text);
+  /// Runs before each line: a progress line on the terminal is taken away there (set by
+  /// TerminalProgress, common/progress.h).
+  static void (*before_line)();
 };
 
 /// Records every box; answers from a queue, then with the default button.

@@ -12,8 +12,22 @@
 
 #include "clpetal/exporter.h"
 #include "clpetal/generator.h"
+#include "common/cli.h"
 
 namespace {
+
+const talvo::cli::Usage kUsage = {
+    "clpetal-bench", "usage: clpetal-bench [--packages N] [--diagrams N] [--classes N] TEMPLATE\n",
+    "Runs a generated package tree through the class diagram export, in a temporary folder, and\n"
+    "prints the run time beside the time to read its texts and write the output bytes, as a\n"
+    "ratio.\n"
+    "\n"
+    "  TEMPLATE       the template file (pwrite.dat)\n"
+    "  --packages N   packages of the tree (default 3000)\n"
+    "  --diagrams N   class diagrams of a package (default 3)\n"
+    "  --classes N    classes of a class diagram (default 5)\n"};
+
+int Usage(std::string_view why = {}) { return talvo::cli::UsageError(kUsage, why); }
 
 class Folder : public talvo::clpetal::WorkFolder {
  public:
@@ -41,22 +55,29 @@ int main(int argc, char** argv) {
   shape.diagrams = 3;
   shape.classes = 5;
   shape.output = "bench.ptl";
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
   const char* template_path = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (i + 1 < argc && std::strcmp(argv[i], "--packages") == 0) {
-      shape.packages = std::atoi(argv[++i]);
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--diagrams") == 0) {
-      shape.diagrams = std::atoi(argv[++i]);
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--classes") == 0) {
-      shape.classes = std::atoi(argv[++i]);
+    const std::string arg = argv[i];
+    int* count = arg == "--packages" ? &shape.packages
+                 : arg == "--diagrams" ? &shape.diagrams
+                 : arg == "--classes"  ? &shape.classes
+                                       : nullptr;
+    if (count != nullptr) {
+      if (i + 1 >= argc) return Usage(arg + " needs a value");
+      char* end = nullptr;
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!*argv[i] || *end || v < 0 || v > 10000000) return Usage("not a count: " + arg + " " + argv[i]);
+      *count = static_cast<int>(v);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return talvo::cli::UnexpectedArgument(kUsage, arg);
+    } else if (template_path != nullptr) {
+      return Usage("one template only");
     } else {
       template_path = argv[i];
     }
   }
-  if (template_path == nullptr) {
-    std::fprintf(stderr, "usage: clpetal-bench [--packages N] [--diagrams N] [--classes N] TEMPLATE\n");
-    return 2;
-  }
+  if (template_path == nullptr) return Usage("no template given");
   auto files = talvo::NewSystemFileSystem();
   std::string tpl;
   if (!files->Read(template_path, &tpl).ok()) {

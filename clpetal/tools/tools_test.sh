@@ -2,7 +2,8 @@
 # The headless tools end to end: the committed sample capture matches its manifest, clpetal-cli
 # writes a relative output path into the template's folder with CR LF line ends, and the
 # model files of the sample and of generated trees pass the structural check; a cut or empty
-# file fails it; a failed write and a missing template end in their message and exit code 1.
+# file fails it; a failed write and a missing template end in their message and exit code 1 (the
+# template's path named beside the box).
 set -euo pipefail
 bin=$1
 src=$2
@@ -46,13 +47,20 @@ grep -q 'MessageBox: TALVO - CL diagram export: E5003: Unable to write output fi
   { cat "$tmp/err"; exit 1; }
 [ ! -e "$tmp/lib/sample.ptl" ] || { echo "a cut-short model file was left behind"; exit 1; }
 
-# A missing template: the message on standard error, exit code 1, no file.
+# A missing template: the message on standard error with the path given beside it, exit code
+# 1, no file; and a template whose folder is missing.
 rm "$tmp/lib/pwrite.dat"
 if "$bin/clpetal-cli" "$src/sample/sample.cap" --template "$tmp/lib/pwrite.dat" 2>"$tmp/err"; then
   echo "clpetal-cli exits 0 after E5001"; exit 1
 fi
 grep -q 'MessageBox: TALVO - CL diagram export: E5001: File "pwrite.dat" not found!\\nExport aborted.' "$tmp/err"
+grep -qxF "clpetal-cli: cannot read the template $tmp/lib/pwrite.dat" "$tmp/err" || { cat "$tmp/err"; exit 1; }
 [ ! -e "$tmp/lib/sample.ptl" ]
+if "$bin/clpetal-cli" "$src/sample/sample.cap" --template "$tmp/nowhere/pwrite.dat" 2>"$tmp/err"; then
+  echo "clpetal-cli exits 0 after E5005"; exit 1
+fi
+grep -qxF "clpetal-cli: cannot enter the folder of the template $tmp/nowhere/pwrite.dat" "$tmp/err" ||
+  { cat "$tmp/err"; exit 1; }
 
 # Generated trees of a few shapes.
 cp "$bin/pwrite.dat" "$tmp/lib/"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "captures.h"
+#include "common/cli.h"
 #include "common/clock.h"
 #include "common/filesystem.h"
 #include "common/messagebox.h"
@@ -24,6 +25,18 @@
 #include "dodozed/html/model_snapshot.h"
 
 namespace {
+
+const talvo::cli::Usage kUsage = {
+    "dodozed_html_bench", "usage: dodozed_html_bench [--scale S] [--dir DIR]\n",
+    "Exports generated models of the full size (20,000 diagrams, 100,000 names, 500,000\n"
+    "occurrences) and of half that size as HTML sites, and prints the export time beside the\n"
+    "time to copy the same output bytes, as a ratio, and the full size's time over the half's.\n"
+    "\n"
+    "  --scale S   multiplies the model's size (default 1)\n"
+    "  --dir DIR   the folder to work in, emptied before and removed after each model\n"
+    "              (default /tmp/dodozed_html_bench.PID)\n"};
+
+int Usage(std::string_view why = {}) { return talvo::cli::UsageError(kUsage, why); }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -110,9 +123,18 @@ int main(int argc, char** argv) {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string program_dir = n > 0 ? std::string(exe, n).substr(0, std::string(exe, n).rfind('/')) : ".";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--scale")) scale = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt != "--scale" && opt != "--dir") return talvo::cli::UnexpectedArgument(kUsage, opt);
+    if (i + 1 >= argc) return Usage(opt + " needs a value");
+    if (opt == "--dir") {
+      dir = argv[i + 1];
+      continue;
+    }
+    char* end = nullptr;
+    scale = std::strtod(argv[i + 1], &end);
+    if (!*argv[i + 1] || *end || !(scale > 0 && scale <= 100)) return Usage("not a scale: " + std::string(argv[i + 1]));
   }
   dodozed::LoadTypeTexts();
   std::printf("%-9s %9s %9s %8s %7s %10s %9s %9s %7s\n", "model", "diagrams", "names", "occurr.", "files", "bytes",

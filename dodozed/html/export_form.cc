@@ -51,6 +51,7 @@ bool THTMLexportForm::btnStartHTMLExportClick() {
   if (!html_folder_override_.empty()) model.HtmlFolder = html_folder_override_;
   ProgramTypeTexts types;
   SiteExporter exporter(model, types, fs_, shell_.Copier(), clock_, settings_.site, program_folder_);
+  exporter.set_progress(progress_);
   ExportResult r = exporter.ExportSite(editTargetFolder, editModelTitle, docrefs_file_);
   if (!r.status.ok()) {
     box_.Show(dodozed::kAppTitle, r.status.message(), kMbOk | kMbIconError);

@@ -10,6 +10,7 @@
 #include "common/filesystem.h"
 #include "common/ini.h"
 #include "common/messagebox.h"
+#include "common/progress.h"
 #include "dodozed/core/main_form.h"
 #include "dodozed/html/html_export.h"
 
@@ -53,6 +54,8 @@ class THTMLexportForm {
   void SetDocRefsFile(std::string path) { docrefs_file_ = std::move(path); }
   /// The copy of the host's folder may come from elsewhere (headless runs on another system).
   void SetHtmlFolderOverride(std::string folder) { html_folder_override_ = std::move(folder); }
+  /// Where the export reports how far it has come; none by default.
+  void SetProgress(Progress* progress) { progress_ = progress; }
 
   std::string textModelName;
   std::string textModelPath;
@@ -73,6 +76,7 @@ class THTMLexportForm {
   std::string docrefs_file_ = "c:\\test.docreferences";
   std::string html_folder_override_;
   std::string front_page_;
+  Progress* progress_ = nullptr;
 };
 
 }  // namespace talvo::html

@@ -163,6 +163,7 @@ Status WriteHostHtmlFolder(FileSystem& fs, const SiteModel& model, TypeTexts& ty
     v.push_back({r.NameNum, r.Group, listed});
   }
 
+  if (o.progress) o.progress->Step("diagrams", static_cast<uint64_t>(model.Count()));
   for (int i = 1; i <= model.Count(); ++i) {
     const SiteDiagram& d = model.GetDiagram(i);
     const std::string base = Fmt("%6d", d.ISN);
@@ -219,6 +220,7 @@ Status WriteHostHtmlFolder(FileSystem& fs, const SiteModel& model, TypeTexts& ty
       st = fs.Write(dgrs + "\\" + base + ".gif", DiagramPicture(w, h, heading, boxes, seed));
       if (!st.ok()) return st;
     }
+    if (o.progress) o.progress->Count(static_cast<uint64_t>(i));
   }
 
   // The voice presentations: pages in the site's top folder, styled like the exported site (its

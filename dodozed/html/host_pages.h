@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/filesystem.h"
+#include "common/progress.h"
 #include "common/status.h"
 #include "dodozed/html/html_export.h"
 #include "dodozed/html/site_model.h"
@@ -19,6 +20,7 @@ struct HostPageOptions {
   std::string dgrs = "dgrs";
   std::string etc = "etc";  // where the exported site keeps its style sheet
   bool pictures = true;  // write the GIF pictures (the benchmark leaves them out)
+  Progress* progress = nullptr;  // told of each diagram written
 };
 
 Status WriteHostHtmlFolder(FileSystem& fs, const SiteModel& model, TypeTexts& types,

@@ -732,18 +732,30 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
     // that goes through the diagram folder entry by entry also gives its listing.
     std::vector<DirEntry> entries;
     bool listed = false;
+    uint64_t copied = 0;
+    if (progress_) progress_->Step("files of the host's folder copied", 0);
     st = copier_.CopyFilesExcept(source + "\\*.*", target, [&](const std::string& folder, const DirEntry& e) {
-      if (folder != src_dgrs) return false;
-      listed = true;
-      entries.push_back(e);
-      return is_page(e);
+      bool left_out = false;
+      if (folder == src_dgrs) {
+        listed = true;
+        entries.push_back(e);
+        left_out = is_page(e);
+      }
+      if (progress_ && !left_out && !e.is_dir) progress_->Count(++copied);
+      return left_out;
     });
     if (!st.ok()) return r;
     if (listed || (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok())) {
+      if (progress_) {
+        const auto pages = std::count_if(entries.begin(), entries.end(), is_page);
+        progress_->Step("diagram pages", static_cast<uint64_t>(pages));
+      }
+      uint64_t rewritten = 0;
       for (const DirEntry& e : entries) {
         if (!is_page(e)) continue;
         st = RewriteDiagramPage(src_dgrs + "\\" + e.name, dgrs_target + "\\" + e.name);
         if (!st.ok()) return r;
+        if (progress_) progress_->Count(++rewritten);
       }
     }
   }
@@ -755,12 +767,19 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   st = copier_.CopyFiles(program_folder_ + "\\assets\\*.*", etc);
   if (!st.ok()) return r;
 
+  // The trees, frames, dictionary and lists: a few pages, the dictionary's large.
+  uint64_t pages_written = 0;
+  auto page_done = [&] {
+    if (progress_) progress_->Count(++pages_written);
+  };
+  if (progress_) progress_->Step("other pages written", 0);
   PageText& page = page_;
   for (bool short_tree : {false, true}) {
     page.Clear();
     st = BuildTreePage(page, short_tree);
     if (st.ok()) st = WritePage(etc + (short_tree ? "\\treeshrt." : "\\treefull.") + s_.ext, page.text());
     if (!st.ok()) return r;
+    page_done();
   }
 
   struct TemplatePage {
@@ -778,6 +797,7 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
     st = ExpandTemplate(page, p.tmpl);
     if (st.ok()) st = WritePage(p.file, page.text());
     if (!st.ok()) return r;
+    page_done();
   }
 
   struct DictPage {
@@ -796,24 +816,29 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
     page.Clear();
     st = WriteDictPage(etc + "\\" + p.file + "." + s_.ext, page, p.title, p.base, p.mode);
     if (!st.ok()) return r;
+    page_done();
   }
 
   page.Clear();
   st = BuildFrontPagePage(page);
   if (st.ok()) st = WritePage(target + "\\starthere." + s_.ext, page.text());
   if (!st.ok()) return r;
+  page_done();
   page.Clear();
   st = BuildDiagramListPage(page);
   if (st.ok()) st = WritePage(etc + "\\diagramlist." + s_.ext, page.text());
   if (!st.ok()) return r;
+  page_done();
   page.Clear();
   BuildSearchIndex(page);
   st = WritePage(etc + "\\" + kSearchIndexFile, page.text());
   if (!st.ok()) return r;
+  page_done();
   page.Clear();
   BuildTreeLegend(page);
   st = WritePage(etc + "\\" + kLegendFile, page.text());
   if (!st.ok()) return r;
+  page_done();
 
   // The reference list comes last, to its own place; the site is complete when it fails.
   Lines refs;

@@ -13,6 +13,7 @@
 
 #include "common/clock.h"
 #include "common/filesystem.h"
+#include "common/progress.h"
 #include "common/status.h"
 #include "dodozed/html/page_text.h"
 #include "dodozed/html/site_model.h"
@@ -99,6 +100,10 @@ class SiteExporter {
  public:
   SiteExporter(const SiteModel& model, TypeTexts& types, FileSystem& fs, FolderCopier& copier,
                Clock& clock, ExportSettings settings, std::string program_folder);
+
+  /// Where ExportSite reports how far it has come (the host's files copied, the diagram pages,
+  /// the other pages); none by default.
+  void set_progress(Progress* progress) { progress_ = progress; }
 
   /// Everything an export writes, into `target_folder`; `title` is the dialog's title field;
   /// the document reference list goes to `docrefs_file`.
@@ -207,6 +212,7 @@ class SiteExporter {
   // Type texts as the trees and the diagram list looked them up, by type * 256 + subtype.
   std::map<int, std::string> short_seen_, long_seen_;
   uint64_t bytes_written_ = 0;
+  Progress* progress_ = nullptr;
 };
 
 /// Type levels of the by-type pages, in page order.

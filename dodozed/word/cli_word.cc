@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/cli.h"
 #include "common/filesystem.h"
 #include "common/ini.h"
 #include "common/text.h"
@@ -132,18 +133,29 @@ class HeadlessHost : public talvo::word::WordFormHost {
   void EndWait() override {}
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: dodozed-cli word CAPTURE (--trace FILE [--word-running] [--fail-at N] |\n"
-               "                                 --out FILE.docx [--pictures DIR]) [--existing PATH]\n");
-  return 2;
-}
+const talvo::cli::Usage kUsage = {
+    "dodozed-cli",
+    "usage: dodozed-cli word CAPTURE (--trace FILE [--word-running] [--fail-at N] |\n"
+    "                                 --out FILE.docx [--pictures DIR]) [--existing PATH]\n",
+    "Replays a capture of the host's messages, then exports the model as a Word document, as\n"
+    "the \"Export to Word\" dialog does. Status texts go to standard output as \"status: TEXT\",\n"
+    "message boxes to standard error; the exit code is 0 only when the export finished.\n"
+    "\n"
+    "  --trace FILE      against a stand-in for Word that writes each automation call into FILE\n"
+    "  --word-running    the stand-in behaves as a Word that was already running\n"
+    "  --fail-at N       the stand-in's N-th call fails\n"
+    "  --out FILE.docx   writes the document itself, without Word\n"
+    "  --pictures DIR    the folder of the diagrams' pictures (default the one the model names)\n"
+    "  --existing PATH   \"Existing Document\" with that document (default \"New Document\")\n"};
+
+int Usage(std::string_view why = {}) { return talvo::cli::UsageError(kUsage, why); }
 
 }  // namespace
 
 int RunWordCommand(int argc, char** argv) {
   // argv[0] is the program, argv[1] "word".
-  if (argc < 3) return Usage();
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  if (argc < 3 || argv[2][0] == '-') return Usage("no capture given");
   std::string capture = argv[2], trace, out, pictures, existing;
   bool word_running = false, has_existing = false;
   int fail_at = 0;
@@ -153,7 +165,9 @@ int RunWordCommand(int argc, char** argv) {
       word_running = true;
       continue;
     }
-    if (i + 1 >= argc) return Usage();
+    if (opt != "--trace" && opt != "--out" && opt != "--pictures" && opt != "--existing" && opt != "--fail-at")
+      return talvo::cli::UnexpectedArgument(kUsage, opt);
+    if (i + 1 >= argc) return Usage(opt + " needs a value");
     std::string val = argv[++i];
     if (opt == "--trace") {
       trace = val;
@@ -164,14 +178,12 @@ int RunWordCommand(int argc, char** argv) {
     } else if (opt == "--existing") {
       existing = val;
       has_existing = true;
-    } else if (opt == "--fail-at") {
-      if (!talvo::TryStrToInt(val, &fail_at) || fail_at < 1) return Usage();
     } else {
-      return Usage();
+      if (!talvo::TryStrToInt(val, &fail_at) || fail_at < 1) return Usage("not a count: --fail-at " + val);
     }
   }
-  if (trace.empty() == out.empty()) return Usage();
-  if (trace.empty() && (word_running || fail_at)) return Usage();
+  if (trace.empty() == out.empty()) return Usage("one of --trace and --out");
+  if (trace.empty() && (word_running || fail_at)) return Usage("--word-running and --fail-at go with --trace");
 
   dodozed::HeadlessExporter app;
   talvo::Status st = app.Replay(capture);

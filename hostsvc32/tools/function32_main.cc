@@ -14,7 +14,7 @@
 #include "hostsvc32/tools/function32_args.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) return hostsvc32::tools::Usage();
+  if (int rc = hostsvc32::tools::CheckCommandLine(argc, argv); rc >= 0) return rc;
   auto fs = talvo::NewSystemFileSystem();
   auto platform = hostsvc32::NewSystemPlatform();
   hostsvc32::PosixShell shell(*fs);

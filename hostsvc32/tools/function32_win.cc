@@ -13,7 +13,7 @@
 using Function32Fn = void(WINAPI*)(unsigned char*);
 
 int main(int argc, char** argv) {
-  if (argc < 2) return hostsvc32::tools::Usage();
+  if (int rc = hostsvc32::tools::CheckCommandLine(argc, argv); rc >= 0) return rc;
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 1;

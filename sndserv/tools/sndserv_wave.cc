@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "common/bytes.h"
+#include "common/cli.h"
 #include "sndserv/ports.h"
 #include "sndserv/tools/wave_craft.h"
 #include "sndserv/wave_file.h"
@@ -18,20 +20,35 @@ namespace {
 
 using namespace sndserv;
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: sndserv-wave tone OUT --rate HZ --ms N --freq HZ\n"
-               "       sndserv-wave gsm OUT --blocks N\n"
-               "       sndserv-wave info FILE\n"
-               "       sndserv-wave craft KIND|list [OUT]\n");
-  return 2;
-}
+const talvo::cli::Usage kUsage = {
+    "sndserv-wave",
+    "usage: sndserv-wave tone OUT --rate HZ --ms N --freq HZ\n"
+    "       sndserv-wave gsm OUT --blocks N\n"
+    "       sndserv-wave info FILE\n"
+    "       sndserv-wave craft KIND|list [OUT]\n",
+    "Makes and inspects WAVE files with the sound server's own writer and reader.\n"
+    "\n"
+    "  tone OUT     a 16-bit mono PCM sine tone: --rate HZ (default 22050), --ms N (default\n"
+    "               1000), --freq HZ (default 440)\n"
+    "  gsm OUT      a GSM 6.10 file of --blocks N silent blocks (default 10)\n"
+    "  info FILE    the format, data size and length of a file, or why the reader refuses it\n"
+    "               (exit code 1)\n"
+    "  craft KIND OUT   a file of the test set; craft list names the kinds\n"};
 
-long Option(int argc, char** argv, const char* name, long def) {
-  for (int i = 3; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], name) == 0) return std::strtol(argv[i + 1], nullptr, 10);
+int Usage(std::string_view why = {}) { return talvo::cli::UsageError(kUsage, why); }
+
+// The options after OUT, NAME VALUE each, of those the command takes (with their defaults).
+// Returns -1, or the exit code of a wrong one (any other option, a value that is no number).
+int Options(int argc, char** argv, std::map<std::string, long>* values) {
+  for (int i = 3; i < argc; i += 2) {
+    auto it = values->find(argv[i]);
+    if (it == values->end()) return talvo::cli::UnexpectedArgument(kUsage, argv[i]);
+    if (i + 1 >= argc) return Usage(it->first + " needs a value");
+    char* end = nullptr;
+    it->second = std::strtol(argv[i + 1], &end, 10);
+    if (!*argv[i + 1] || *end) return Usage("not a number: " + it->first + " " + argv[i + 1]);
   }
-  return def;
+  return -1;
 }
 
 int WriteFile(const std::string& path, const WaveFormat& f, const std::string& data) {
@@ -55,15 +72,22 @@ std::string SilentGsmBlock() { return std::string(65, '\0'); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
-  const std::string cmd = argv[1], path = argv[2];
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  if (argc < 2) return Usage();
+  const std::string cmd = argv[1];
+  if (cmd != "tone" && cmd != "gsm" && cmd != "info" && cmd != "craft")
+    return talvo::cli::UnexpectedArgument(kUsage, cmd);
+  if (argc < 3 || argv[2][0] == '-') return Usage(cmd + ": a file first");
+  const std::string path = argv[2];
   if (cmd == "craft") {
     if (path == "list") {
+      if (argc != 3) return Usage("craft list takes nothing more");
       for (const CraftedKind& k : kCraftedKinds) std::printf("%-22s %s\n", k.name, k.what);
       return 0;
     }
     const std::string bytes = CraftedFile(path);
-    if (bytes.empty() || argc < 4) return Usage();
+    if (bytes.empty()) return Usage("no such kind: " + path + " (craft list names them)");
+    if (argc != 4) return Usage("craft KIND takes one output file");
     std::FILE* f = std::fopen(argv[3], "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
       std::fprintf(stderr, "sndserv-wave: cannot write %s\n", argv[3]);
@@ -72,9 +96,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "tone") {
-    const long rate = Option(argc, argv, "--rate", 22050), ms = Option(argc, argv, "--ms", 1000);
-    const long freq = Option(argc, argv, "--freq", 440);
-    if (rate <= 0 || rate > 192000 || ms < 0 || ms > 600000 || freq <= 0) return Usage();
+    std::map<std::string, long> o = {{"--rate", 22050}, {"--ms", 1000}, {"--freq", 440}};
+    if (int rc = Options(argc, argv, &o); rc >= 0) return rc;
+    const long rate = o["--rate"], ms = o["--ms"], freq = o["--freq"];
+    if (rate <= 0 || rate > 192000 || ms < 0 || ms > 600000 || freq <= 0) return Usage("out of range");
     const WaveFormat f = PcmFormat(static_cast<uint32_t>(rate));
     const long samples = rate * ms / 1000;
     std::string data;
@@ -85,13 +110,16 @@ int main(int argc, char** argv) {
     return WriteFile(path, f, data);
   }
   if (cmd == "gsm") {
-    const long blocks = Option(argc, argv, "--blocks", 10);
-    if (blocks < 0 || blocks > 1000000) return Usage();
+    std::map<std::string, long> o = {{"--blocks", 10}};
+    if (int rc = Options(argc, argv, &o); rc >= 0) return rc;
+    const long blocks = o["--blocks"];
+    if (blocks < 0 || blocks > 1000000) return Usage("out of range: --blocks");
     std::string data;
     for (long i = 0; i < blocks; ++i) data += SilentGsmBlock();
     return WriteFile(path, DefaultRecordingFormat(), data);
   }
   if (cmd == "info") {
+    if (argc != 3) return Usage("info takes one file");
     auto files = NewSystemSoundFiles();
     std::unique_ptr<SoundFile> file;
     WaveInfo info;

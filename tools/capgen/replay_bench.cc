@@ -13,6 +13,7 @@
 #include <string>
 
 #include "captures.h"
+#include "common/cli.h"
 #include "common/filesystem.h"
 #include "dodozed/core/capture.h"
 #include "dodozed/core/main_form.h"
@@ -20,6 +21,14 @@
 #include "dodozed/core/type_texts.h"
 
 namespace {
+
+const talvo::cli::Usage kUsage = {
+    "dodozed_replay_bench", "usage: dodozed_replay_bench [--scale S]\n",
+    "Replays generated captures of the full model size (100,000 names, 500,000 occurrences,\n"
+    "20,000 diagrams) and of twice that size, and prints the replay time beside the time to read\n"
+    "the capture file, and how both grow with the model.\n"
+    "\n"
+    "  --scale S   multiplies the model's size (default 1)\n"};
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -70,14 +79,19 @@ Result Measure(const capgen::SyntheticSize& size, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
   double scale = 1;
   if (argc == 3 && std::strcmp(argv[1], "--scale") == 0) {
-    scale = std::atof(argv[2]);
+    char* end = nullptr;
+    scale = std::strtod(argv[2], &end);
+    if (!*argv[2] || *end || !(scale > 0 && scale <= 100))
+      return talvo::cli::UsageError(kUsage, std::string("not a scale: ") + argv[2]);
   } else if (argc != 1) {
-    std::fprintf(stderr, "usage: dodozed_replay_bench [--scale S]\n");
-    return 2;
+    const std::string first = argv[1];
+    if (first != "--scale") return talvo::cli::UnexpectedArgument(kUsage, first);
+    if (argc == 2) return talvo::cli::UsageError(kUsage, "--scale needs a value");
+    return talvo::cli::UnexpectedArgument(kUsage, argv[3]);
   }
-  if (scale <= 0) scale = 1;
   dodozed::LoadTypeTexts();
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dodozed_bench_" + std::to_string(getpid()) +

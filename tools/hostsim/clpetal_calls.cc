@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -100,11 +101,10 @@ std::string OneLine(const std::string& s) {
 
 }  // namespace
 
+int HostsimUsageError(std::string_view why);  // main.cc
+
 int RunClpetalCalls(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: hostsim clpetal CAPTURE DLL\n");
-    return 2;
-  }
+  if (argc != 2) return HostsimUsageError("clpetal takes a capture and a library");
   Capture capture;
   if (!ReadCapture(argv[0], &capture)) {
     std::fprintf(stderr, "hostsim: cannot read capture %s\n", argv[0]);

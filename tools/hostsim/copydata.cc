@@ -7,16 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/bytes.h"
 #include "common/filesystem.h"
 
+int HostsimUsageError(std::string_view why);  // main.cc
+
 int RunCopyData(int argc, char** argv) {
-  if (argc != 1 && !(argc == 3 && std::strcmp(argv[1], "--wait") == 0)) {
-    std::fprintf(stderr, "usage: hostsim copydata CAPTURE [--wait SECONDS]\n");
-    return 2;
+  if (argc < 1 || argv[0][0] == '-') return HostsimUsageError("copydata: no capture given");
+  int wait_ms = 10000;
+  if (argc >= 2) {
+    if (std::strcmp(argv[1], "--wait") != 0) return HostsimUsageError(std::string("copydata: unexpected ") + argv[1]);
+    if (argc != 3) return HostsimUsageError("copydata: --wait takes one value");
+    char* end = nullptr;
+    long seconds = std::strtol(argv[2], &end, 10);
+    if (!*argv[2] || *end || seconds < 0 || seconds > 86400)
+      return HostsimUsageError(std::string("copydata: not a number of seconds: ") + argv[2]);
+    wait_ms = static_cast<int>(seconds) * 1000;
   }
-  int wait_ms = argc == 3 ? std::atoi(argv[2]) * 1000 : 10000;
 
   std::string bytes;
   talvo::Status st = talvo::NewSystemFileSystem()->Read(argv[0], &bytes);

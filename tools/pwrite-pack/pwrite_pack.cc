@@ -10,8 +10,23 @@
 #include <string>
 
 #include "clpetal/template.h"
+#include "common/cli.h"
 
 namespace {
+
+const talvo::cli::Usage kUsage = {
+    "pwrite-pack",
+    "usage: pwrite-pack BODY OUT\n"
+    "       pwrite-pack --source SRC OUT\n"
+    "       pwrite-pack --compile SRC BODY\n",
+    "Makes template files (pwrite.dat) for the class diagram export.\n"
+    "\n"
+    "  BODY OUT            packs a raw template body (three texts, section 0, then sections 1\n"
+    "                      to 21 each behind a byte 0x01) into a template file: magic,\n"
+    "                      checksum, scrambled body\n"
+    "  --source SRC OUT    compiles the readable template source (clpetal/template/pwrite.tpl)\n"
+    "                      first, and checks that the packed file loads\n"
+    "  --compile SRC BODY  only compiles the source into a raw body\n"};
 
 bool ReadFile(const char* path, std::string* data) {
   std::ifstream in(path, std::ios::binary);
@@ -23,14 +38,12 @@ bool ReadFile(const char* path, std::string* data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool compile_only = argc == 4 && std::strcmp(argv[1], "--compile") == 0;
-  bool source = compile_only || (argc == 4 && std::strcmp(argv[1], "--source") == 0);
-  if (argc != 3 && !source) {
-    std::fprintf(stderr,
-                 "usage: pwrite-pack BODY OUT | pwrite-pack --source SRC OUT | "
-                 "pwrite-pack --compile SRC BODY\n");
-    return 2;
-  }
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  const bool option = argc >= 2 && argv[1][0] == '-';
+  const bool compile_only = option && std::strcmp(argv[1], "--compile") == 0;
+  const bool source = compile_only || (option && std::strcmp(argv[1], "--source") == 0);
+  if (option && !source) return talvo::cli::UnexpectedArgument(kUsage, argv[1]);
+  if (argc != (source ? 4 : 3)) return talvo::cli::UsageError(kUsage, "wrong number of arguments");
   const char* in_path = argv[source ? 2 : 1];
   const char* out_path = argv[source ? 3 : 2];
   std::string input, body;

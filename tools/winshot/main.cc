@@ -12,10 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
 #include "common/text.h"
 #include "winshot.h"
 
 namespace {
+
+const talvo::cli::Usage kUsage = {
+    "winshot", "usage: winshot STEP...\n",
+    "Takes pictures of the windows of a running program. The steps run in order:\n"
+    "\n"
+    "  window WHICH       waits for the visible top-level window and adds its picture (side by\n"
+    "                     side with those taken before)\n"
+    "  press WHICH TEXT   presses the button of that window whose caption shows TEXT\n"
+    "  close WHICH        closes that window as Esc does\n"
+    "  save FILE          writes the pictures taken so far as one PNG file\n"
+    "\n"
+    "WHICH is a window class (\"TMainForm\") or \"caption:\" and the window's caption. The exit\n"
+    "code is 0 when every step worked; each failure goes to standard error.\n"};
+
+// The arguments each step takes.
+int StepArguments(const std::string& step) {
+  if (step == "window" || step == "close" || step == "save") return 1;
+  if (step == "press") return 2;
+  return -1;
+}
 
 std::string Text(HWND w) {
   char buf[512] = "";
@@ -94,6 +115,15 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  if (argc < 2) return talvo::cli::UsageError(kUsage, "no step given");
+  // The whole command line is checked before the first step.
+  for (int i = 1; i < argc; ++i) {
+    const int n = StepArguments(argv[i]);
+    if (n < 0) return talvo::cli::UsageError(kUsage, std::string("unknown step ") + argv[i]);
+    if (i + n >= argc) return talvo::cli::UsageError(kUsage, std::string(argv[i]) + ": too few arguments");
+    i += n;
+  }
   std::vector<winshot::Picture> pictures;
   for (int i = 1; i < argc; ++i) {
     std::string step = argv[i];
@@ -131,8 +161,6 @@ int main(int argc, char** argv) {
       if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size() || std::fclose(f) != 0)
         return Fail("cannot write " + file);
       std::printf("winshot: %s\n", file.c_str());
-    } else {
-      return Fail("unknown step " + step);
     }
   }
   return 0;

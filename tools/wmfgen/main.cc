@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
 #include "common/format.h"
 #include "common/text.h"
 #include "dodozed/core/replay.h"
@@ -15,6 +16,13 @@
 #include "metafile.h"
 
 namespace {
+
+const talvo::cli::Usage kUsage = {
+    "wmfgen", "usage: wmfgen CAPTURE OUTDIR\n",
+    "Writes a picture for every graphical diagram of a capture of the host's messages, as the\n"
+    "host writes them into the model's picture folder: OUTDIR/NNNNNN.wmf (the diagram's ISN),\n"
+    "a placeable metafile with the diagram's type and name and a box for every object in it,\n"
+    "each joined to the next by an arrow.\n"};
 
 // The site's colours for the boxes of each kind of object.
 uint32_t Fill(talvo::html::BoxFamily family) {
@@ -29,10 +37,11 @@ uint32_t Fill(talvo::html::BoxFamily family) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: wmfgen CAPTURE OUTDIR\n");
-    return 2;
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') return talvo::cli::UnexpectedArgument(kUsage, argv[i]);
   }
+  if (argc != 3) return talvo::cli::UsageError(kUsage, "a capture and a folder");
   dodozed::HeadlessExporter app;
   talvo::Status st = app.Replay(argv[1]);
   if (st.ok()) st = app.fs->MakeDirs(argv[2]);
