@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "captures.h"
@@ -25,6 +26,12 @@
 #include "dodozed/html/model_snapshot.h"
 
 namespace {
+
+// The bench's own folder, emptied before and after a run (links inside are removed as links).
+void RemoveTree(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
 
 const talvo::cli::Usage kUsage = {
     "dodozed_html_bench", "usage: dodozed_html_bench [--scale S] [--dir DIR]\n",
@@ -81,7 +88,7 @@ Result Measure(const capgen::SyntheticSize& size, const std::string& dir, const 
   dodozed::ReplayMessages(form, messages);
 
   const std::string host = dir + "/host", site = dir + "/site", copy = dir + "/copy";
-  std::system(("rm -rf '" + dir + "'").c_str());
+  RemoveTree(dir);
   fs->MakeDirs(dir);
   talvo::html::ProgramTypeTexts types;
   {
@@ -111,7 +118,7 @@ Result Measure(const capgen::SyntheticSize& size, const std::string& dir, const 
   if (!copier.CopyFiles(site + "/*.*", copy).ok()) std::exit(1);
   auto t3 = std::chrono::steady_clock::now();
   r.copy_s = Seconds(t3 - t2);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  RemoveTree(dir);
   return r;
 }
 
