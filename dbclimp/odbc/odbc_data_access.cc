@@ -453,17 +453,18 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
   if (sqlite) {
     // The SQLite driver makes a new empty database of a file that does not exist, and waits
     // for a lock as long as its own timeout says (100 s by default) without a word: no file is
-    // made, and the wait for a lock goes in short steps.
+    // made, and the wait for a lock goes in short steps. Without its step API it loads a whole
+    // table into memory before the first row (a data source's default): rows come one by one.
     std::string changed;
     bool no_create = false;
     for (const std::string& part : Parts(connect)) {
       const std::string key = KeyOf(part);
-      if (key == "timeout") continue;
+      if (key == "timeout" || key == "stepapi") continue;
       if (key == "nocreat") no_create = true;
       changed += part + ";";
     }
     if (!no_create) changed += "NoCreat=1;";
-    connect = changed + "Timeout=" + std::to_string(kLockStepMs);
+    connect = changed + "StepAPI=1;Timeout=" + std::to_string(kLockStepMs);
   }
   auto c = std::make_unique<Connection>();
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, static_cast<SQLHENV>(env_), &c->dbc)))
