@@ -398,13 +398,13 @@ Status OdbcDataAccess::ListDatabases(std::vector<std::string>* names) {
   return Status::Ok();
 }
 
-bool OdbcDataAccess::IsSqlite(const std::string& connect) const {
+std::string OdbcDataAccess::DriverOf(const std::string& connect) const {
   std::string driver = ConnectionValue(connect, "driver");
   if (driver.empty()) {
     auto it = source_drivers_.find(ConnectionValue(connect, "dsn"));
     if (it != source_drivers_.end()) driver = it->second;
   }
-  return Lower(driver).find("sqlite") != std::string::npos;
+  return Lower(driver);
 }
 
 Status OdbcDataAccess::WhileLocked(const std::string& database, const std::function<Status(bool* locked)>& attempt) {
@@ -449,7 +449,16 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
                            std::to_string(SQL_MAX_DSN_LENGTH) + " characters, and the settings of this one cannot be read.");
     connect = settings;
   }
-  const bool sqlite = IsSqlite(connect);
+  const std::string driver = DriverOf(connect);
+  const bool sqlite = driver.find("sqlite") != std::string::npos;
+  if (driver.find("postgres") != std::string::npos || driver.find("psqlodbc") != std::string::npos) {
+    // The PostgreSQL driver receives a whole result before the first row unless it reads
+    // through a cursor, a batch at a time (its data sources do not by default).
+    std::string changed;
+    for (const std::string& part : Parts(connect))
+      if (KeyOf(part) != "usedeclarefetch") changed += part + ";";
+    connect = changed + "UseDeclareFetch=1";
+  }
   if (sqlite) {
     // The SQLite driver makes a new empty database of a file that does not exist, and waits
     // for a lock as long as its own timeout says (100 s by default) without a word: no file is

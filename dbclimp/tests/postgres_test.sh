@@ -94,6 +94,15 @@ for line in "${cases[@]}"; do
   fi
 done
 
+# The rows come through a cursor, a batch at a time: by default the driver received a whole
+# result before the first row (300,000 rows of 200 characters took 95 MB in the host's process).
+"${psql[@]}" -d orders -c "CREATE TABLE many AS SELECT 'C' || i AS name FROM generate_series(1, 3000) i"
+before=$(wc -l <"$sock/server.log")
+PGOPTIONS="-c log_statement=all" "$bin/dbclimp-cli" --dsn TalvoOrdersServer --class-table many --role ClassNameE=name \
+  >"$tmp/many.out" 2>&1 || { cat "$tmp/many.out"; fail "the import of many rows"; }
+tail -n +"$before" "$sock/server.log" | grep -q 'cursor .*for SELECT "name" FROM "public"."many"' ||
+  fail "the rows of a table were not read through a cursor"
+
 # Another session holds the class table locked: the import waits a bounded time, then says so.
 "${psql[@]}" -d orders -c "BEGIN; LOCK TABLE classes IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(60); COMMIT;" \
   >/dev/null 2>&1 &
