@@ -1,14 +1,9 @@
 #include "dbclimp/export.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's count of the bytes allocated and not freed.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include "dbclimp/messages.h"
 #include "dbclimp/test_harness.h"
@@ -17,6 +12,7 @@ namespace talvo::dbclimp {
 namespace {
 
 using testing::Harness;
+using testing::HeapInUse;
 
 // Expected EIF written readably: '#' FS, '~' GS, '^' RS, and each line end CR LF.
 std::string Eif(const std::string& readable) {
@@ -418,16 +414,6 @@ TEST(ReadClassTables, ProgressWithClassTableOnly) {
   ASSERT_EQ(exporter.WriteNextDiagram(), 1);
   // Bar 2 is never moved; bar 1 follows the rows, bar 3 ends at 100.
   EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 25}, {1, 50}, {1, 75}, {3, 100}}));
-}
-
-// Bytes that the program holds on its heap now.
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
 }
 
 // The most heap held at any progress step.

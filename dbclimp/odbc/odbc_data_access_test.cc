@@ -4,21 +4,20 @@
 #include "dbclimp/odbc/odbc_data_access.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's count of the bytes allocated and not freed.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "dbclimp/test_harness.h"
+
 namespace talvo::dbclimp {
 namespace {
+
+using testing::HeapInUse;
 
 TEST(OdbcNames, QuoteName) {
   EXPECT_EQ(OdbcDataAccess::QuoteName("plain", "\""), "\"plain\"");
@@ -130,16 +129,6 @@ TEST_F(SqliteOdbc, TablesFieldsRows) {
     EXPECT_FALSE(rows->Next(&st));
     EXPECT_TRUE(st.ok());
   }
-}
-
-// Bytes that the program (the drivers included) holds on its heap now.
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
 }
 
 // The rows of a large table come a rowset at a time, also from a data source that does not
