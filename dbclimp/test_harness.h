@@ -45,8 +45,13 @@ class ScriptUi : public UiPort {
     ++runs;
     if (script) script();
   }
-  void ProgressChanged() override { ++progress_changes; }
+  void ProgressChanged() override {
+    ++progress_changes;
+    if (on_progress) on_progress();
+  }
   std::function<void()> script;
+  /// Runs while the import is under way (as a message box's loop would run a click).
+  std::function<void()> on_progress;
   int runs = 0;
   int progress_changes = 0;
 };
