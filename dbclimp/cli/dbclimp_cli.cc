@@ -395,5 +395,10 @@ int main(int argc, char** argv) {
   }
   std::remove(written.c_str());
   rmdir(folder_template);
+  // The answers on standard output are the run's result too: lost, the run did not succeed.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code == 0) {
+    std::fprintf(stderr, "dbclimp-cli: cannot write the answers to standard output\n");
+    code = 1;
+  }
   return code;
 }
