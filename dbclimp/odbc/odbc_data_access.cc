@@ -451,29 +451,29 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
   }
   const std::string driver = DriverOf(connect);
   const bool sqlite = driver.find("sqlite") != std::string::npos;
+  // Settings the import needs, whatever the string or the data source says. They go in front:
+  // a driver cuts a long connection string, and what it cuts off is lost without a word.
+  std::string ours;
+  std::set<std::string> replaced;
   if (driver.find("postgres") != std::string::npos || driver.find("psqlodbc") != std::string::npos) {
     // The PostgreSQL driver receives a whole result before the first row unless it reads
     // through a cursor, a batch at a time (its data sources do not by default).
-    std::string changed;
-    for (const std::string& part : Parts(connect))
-      if (KeyOf(part) != "usedeclarefetch") changed += part + ";";
-    connect = changed + "UseDeclareFetch=1";
+    ours = "UseDeclareFetch=1;";
+    replaced = {"usedeclarefetch"};
   }
   if (sqlite) {
     // The SQLite driver makes a new empty database of a file that does not exist, and waits
     // for a lock as long as its own timeout says (100 s by default) without a word: no file is
     // made, and the wait for a lock goes in short steps. Without its step API it loads a whole
     // table into memory before the first row (a data source's default): rows come one by one.
-    std::string changed;
-    bool no_create = false;
-    for (const std::string& part : Parts(connect)) {
-      const std::string key = KeyOf(part);
-      if (key == "timeout" || key == "stepapi") continue;
-      if (key == "nocreat") no_create = true;
-      changed += part + ";";
-    }
-    if (!no_create) changed += "NoCreat=1;";
-    connect = changed + "StepAPI=1;Timeout=" + std::to_string(kLockStepMs);
+    ours = "NoCreat=1;StepAPI=1;Timeout=" + std::to_string(kLockStepMs) + ";";
+    replaced = {"nocreat", "stepapi", "timeout"};
+  }
+  if (!ours.empty()) {
+    std::string changed = ours;
+    for (const std::string& part : Parts(connect))
+      if (replaced.count(KeyOf(part)) == 0) changed += part + ";";
+    connect = changed;
   }
   auto c = std::make_unique<Connection>();
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, static_cast<SQLHENV>(env_), &c->dbc)))

@@ -89,6 +89,7 @@ cases=(
   'huge|0|W6013: Bad record in Class Table - Record number 2.|classes 1|--connect "$(url huge)"'
   'hugekey|0||attributes kept|--connect "$(url hugekey)" --attribute-table attributes --role AttrIDE=Key --role AttrIDE2=Key --role AttrNameE=Name'
   'missing|1|its file does not exist or cannot be opened (no new file is made).|no file missing.db|--connect "$(url missing)"'
+  'missing-long|1|(no new file is made).|no file missing-long.db|--connect "$(url missing-long);NoCreat=0;Description=$(printf "%05000d" 0)"'
   'random|1|file is not a database|no diagram|--connect "$(url random)"'
   'text|1|file is not a database|no diagram|--connect "$(url text)"'
   'cut|1|database disk image is malformed|no diagram|--connect "$(url cut)"'
