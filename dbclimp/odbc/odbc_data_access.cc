@@ -557,11 +557,17 @@ Status OdbcDataAccess::ListTables(const std::string& database, std::vector<std::
     ++count[t.name];
   }
   // A name is listed as it is where it is the only table of that name, else with its schema
-  // in front, once per schema.
+  // in front, once per schema; both in double quotes where either holds a dot, so that the
+  // table b.c of schema a and a table named a.b.c are two entries.
   names->clear();
   c->tables.clear();
+  auto qualified = [](const TableName& f) {
+    if (f.schema.find('.') == std::string::npos && f.name.find('.') == std::string::npos)
+      return f.schema + "." + f.name;
+    return QuoteName(f.schema, "\"") + "." + QuoteName(f.name, "\"");
+  };
   for (const TableName& f : found) {
-    std::string shown = count[f.name] > 1 && !f.schema.empty() ? f.schema + "." + f.name : f.name;
+    std::string shown = count[f.name] > 1 && !f.schema.empty() ? qualified(f) : f.name;
     if (c->tables.emplace(shown, f).second) names->push_back(shown);
   }
   return Status::Ok();

@@ -63,6 +63,13 @@ CREATE SCHEMA "odd ""schema""";
 CREATE TABLE aaa.people ("name" TEXT);
 CREATE TABLE public.people ("name" TEXT);
 CREATE TABLE "odd ""schema""".people ("name" TEXT);
+CREATE SCHEMA a;
+CREATE TABLE a."b.c" ("name" TEXT);
+CREATE TABLE public."b.c" ("name" TEXT);
+CREATE TABLE public."a.b.c" ("name" TEXT);
+INSERT INTO a."b.c" VALUES ('In a');
+INSERT INTO public."b.c" VALUES ('In public');
+INSERT INTO public."a.b.c" VALUES ('Dotted name');
 CREATE TABLE "a\_b" ("name" TEXT);
 CREATE TABLE "a_b" ("name" TEXT);
 INSERT INTO aaa.people VALUES ('In aaa');
@@ -77,6 +84,9 @@ cases=(
   'public.people|0|In_public'
   'aaa.people|0|In_aaa'
   'odd "schema".people|0|In_odd_schema'
+  'a.b.c|0|Dotted_name'
+  '"a"."b.c"|0|In_a'
+  '"public"."b.c"|0|In_public'
   'a\_b|0|Backslash_and_underscore'
   'a_b|0|Underscore'
 )
