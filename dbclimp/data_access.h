@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +80,9 @@ class DataAccess {
 };
 
 /// A table opened for browsing in a read-only grid: its fields, its row count, and its rows
-/// by number, read from the database on first use and kept.
+/// by number, read from the database on first use. Only the rows read last are kept (a grid
+/// scrolled to the end of a large table would otherwise hold all of it in the host's
+/// memory); a row before them is read again from the start of the table.
 class TableBrowser {
  public:
   /// Opens the table; fails as the data access fails.
@@ -91,17 +94,22 @@ class TableBrowser {
   const std::vector<std::string>& fields() const { return fields_; }
   /// Rows as counted when the table was opened.
   int64_t row_count() const { return count_; }
-  /// The display texts of row `row` (0-based); an empty row past the end of what the table
-  /// really holds or after a reading error (see error()).
+  /// The display texts of row `row` (0-based), valid until the next call; an empty row past
+  /// the end of what the table really holds or after a reading error (see error()).
   const std::vector<std::string>& Row(int64_t row);
   const Status& error() const { return error_; }
 
+  /// The most rows kept at a time.
+  static constexpr size_t kKeptRows = 1024;
+
  private:
+  DataAccess* data_ = nullptr;
   std::string database_, table_;
   std::vector<std::string> fields_;
   int64_t count_ = 0;
   std::unique_ptr<RowReader> reader_;
-  std::vector<std::vector<std::string>> rows_;
+  std::deque<std::vector<std::string>> rows_;  // rows first_, first_ + 1, ...
+  int64_t first_ = 0;
   std::vector<std::string> empty_;
   Status error_;
   bool at_end_ = false;

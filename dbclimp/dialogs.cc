@@ -320,7 +320,9 @@ void TForm1::CloseBClick() {
 }
 
 Status TForm1::ExportBClick() {
-  if (!ExportB_enabled || !RequiredFieldsSet() || !set_.import) return Status::Ok();
+  // One import per load: a press queued behind the first would read the tables again and
+  // write the next diagram over the main one.
+  if (set_.ended() || !ExportB_enabled || !RequiredFieldsSet() || !set_.import) return Status::Ok();
   return set_.import();
 }
 

@@ -1,12 +1,15 @@
 // The three dialogs' behaviour on a fake database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dbclimp/test_harness.h"
 
 namespace talvo::dbclimp {
 namespace {
 
 using testing::Harness;
+using testing::HeapInUse;
 
 struct Dialogs : Harness {
   TForm2& f2 = lib.form2;
@@ -106,6 +109,33 @@ TEST(TableSelection, ChoosingAndDeletingTables) {
   EXPECT_TRUE(d.f1.tab_visible[kOperationsTab] && d.f1.tab_visible[kRelationsTab]);
   EXPECT_EQ(d.f1.lists[kClassesTab].items, (std::vector<std::string>{"name", "akey", "okey", "rkey"}));
   EXPECT_EQ(d.f1.lists[kRelationsTab].items, (std::vector<std::string>{"from", "to"}));
+}
+
+// A grid scrolled to the end of a large table keeps only the rows read last (all of them took
+// 20 MB here; a large table took more than the host's process has). A row before them is read
+// again from the start.
+TEST(TableSelection, GridKeepsTheRowsReadLast) {
+  FakeDataAccess data;
+  auto& t = data.AddTable("orders", "big", {"n", "text"});
+  for (int i = 0; i < 20000; ++i) t.rows.push_back({std::to_string(i), std::string(1000, static_cast<char>('a' + i % 26))});
+  std::unique_ptr<TableBrowser> grid;
+  ASSERT_TRUE(TableBrowser::Open(data, "orders", "big", &grid).ok());
+  const size_t before = HeapInUse();
+  EXPECT_EQ(grid->Row(19999)[0], "19999");
+  const size_t after = HeapInUse();
+  EXPECT_LT(after - std::min(after, before), size_t{4} << 20);
+  for (int64_t row : {19998, 0, 1, 15000, 14000, 14001, 19999}) {
+    const std::vector<std::string>& r = grid->Row(row);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], std::to_string(row));
+    EXPECT_EQ(r[1], std::string(1000, static_cast<char>('a' + row % 26)));
+  }
+  EXPECT_TRUE(grid->Row(20000).empty());
+  EXPECT_TRUE(grid->error().ok());
+  // The table is gone when a row must be read again: the error, and an empty row.
+  data.broken_tables.insert("big");
+  EXPECT_TRUE(grid->Row(0).empty());
+  EXPECT_FALSE(grid->error().ok());
 }
 
 TEST(TableSelection, Grid) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dbclimp/messages.h"
@@ -11,6 +12,7 @@ namespace talvo::dbclimp {
 namespace {
 
 using testing::Harness;
+using testing::HeapInUse;
 
 // Expected EIF written readably: '#' FS, '~' GS, '^' RS, and each line end CR LF.
 std::string Eif(const std::string& readable) {
@@ -414,6 +416,36 @@ TEST(ReadClassTables, ProgressWithClassTableOnly) {
   EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 25}, {1, 50}, {1, 75}, {3, 100}}));
 }
 
+// The most heap held at any progress step.
+class HeapPeak : public ProgressSink {
+ public:
+  void ShowProgr(int, int) override { peak = std::max(peak, HeapInUse()); }
+  size_t peak = 0;
+};
+
+// Past 1400 classes no relation can be written, so the relation keys of the classes are not
+// kept: 20,000 keys of 1,000 characters took 20 MB (a million of them a gigabyte in the
+// host's process). The counted relation rows are still checked.
+TEST(ReadClassTables, NoRelationKeysKeptPastTheLimit) {
+  Harness h;
+  HeapPeak heap;
+  Export exporter(h.data, h.boxes, h.fs, h.work, heap);
+  auto& t = h.data.AddTable("orders", "classes", {"name", "rel"});
+  for (int i = 0; i < 20000; ++i) t.rows.push_back({"C" + std::to_string(i), std::to_string(i) + std::string(1000, 'k')});
+  h.data.AddTable("orders", "rels", {"from", "to"}).rows = {{"0", "1"}, {"1" + std::string(1000, 'k'), "bad\t"}};
+  h.Choose("classes", "", "", "rels");
+  h.Map(ClassNameE, "name");
+  h.Map(RelIDE, "rel");
+  h.Map(FromE, "from");
+  h.Map(ToE, "to");
+  const size_t before = HeapInUse();
+  ASSERT_TRUE(exporter.ReadClassTables(h.lib.choices).ok());
+  EXPECT_LT(heap.peak - std::min(heap.peak, before), size_t{8} << 20);
+  EXPECT_EQ(exporter.records().classes.size(), 1400u);
+  EXPECT_EQ(h.Boxes(), std::vector<std::string>{
+                           "W6014: Bad record in Relation Table - Record number 2.\nThe remaining records ignored!"});
+}
+
 // A table that the database cannot read ends the import with its error, keeping nothing.
 TEST(ReadClassTables, DataAccessFailureDropsTheRecords) {
   Harness h;
@@ -526,15 +558,14 @@ TEST(WriteNextDiagram, ElementLimit) {
   EXPECT_EQ(Count(h.Diagram(), "TYPE=CLASS\x1D"), 1);
 }
 
-// Rows past the first 1400 classes are still checked, and their relation keys still find
-// relations; the diagrams keep the first 1400 classes and no relation.
+// Rows past the first 1400 classes are still checked, and so are the relation rows that were
+// counted; the diagrams keep the first 1400 classes and no relation.
 TEST(WriteNextDiagram, ClassesBeyondTheLimitAreCut) {
   Harness h;
   auto& t = h.data.AddTable("orders", "classes", {"name", "rel"});
   for (int i = 0; i < 1500; ++i) t.rows.push_back({"C" + std::to_string(i), "k" + std::to_string(i)});
   t.rows[1450][0] = "bad\tname";
-  // The first relation ends beyond the limit and is kept, so reading stops after it and the
-  // bad third row is never reached.
+  // The relation table counted two rows: the bad third is never reached.
   h.data.AddTable("orders", "rels", {"from", "to"}).rows = {{"k1", "k1449"}, {"k1", "k2"}, {"k1", "bad\t"}};
   h.data.reported_counts["rels"] = 2;
   h.Choose("classes", "", "", "rels");
@@ -544,8 +575,9 @@ TEST(WriteNextDiagram, ClassesBeyondTheLimitAreCut) {
   h.Map(ToE, "to");
   h.lib.choices.separate_diagrams = true;
   ASSERT_TRUE(h.lib.exporter.ReadClassTables(h.lib.choices).ok());
-  // Both relations were found (the first ends at class 1450), though none can be written.
-  EXPECT_EQ(h.lib.exporter.relation_count(), 2);
+  // With more classes than the limit no relation can be written, so none is looked for (the
+  // keys of all the classes would fill the host's memory).
+  EXPECT_EQ(h.lib.exporter.relation_count(), 0);
   EXPECT_TRUE(h.lib.exporter.records().relations.empty());
   ASSERT_EQ(h.lib.exporter.WriteNextDiagram(), 1);
   EXPECT_EQ(h.Boxes(), (std::vector<std::string>{

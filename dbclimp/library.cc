@@ -90,8 +90,15 @@ void Library::BusyOver() {
 }
 
 Status Library::Import() {
+  // A message box shown during the import runs a message loop of its own, which may deliver
+  // another press of Import: that one starts nothing.
+  if (importing_) return Status::Ok();
+  importing_ = true;
   Status st = exporter.ReadClassTables(choices);
-  if (!st.ok()) return st;
+  if (!st.ok()) {
+    importing_ = false;
+    return st;
+  }
   exporter.NormaliseNames();
   int r = WriteDiagram();
   if (result_ != nullptr) *result_ = r;

@@ -69,6 +69,7 @@ class Library : public ProgressSink, public BusyObserver {
   int32_t* result_ = nullptr;
   bool busy_ = false;
   bool visible_before_busy_ = false;
+  bool importing_ = false;  // inside Import: a press delivered by a message box's loop waits
 };
 
 }  // namespace talvo::dbclimp

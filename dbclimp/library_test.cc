@@ -75,6 +75,35 @@ TEST(DBGetNext, ImportWithoutSeparateDiagrams) {
   }
 }
 
+// A press of Import that comes while the import runs (delivered by a warning box's loop) or
+// after it (queued behind the first) starts nothing: it read the tables again and wrote the
+// next diagram, so the host was told 0 or lost the main diagram.
+TEST(DBGetNext, SecondImportPressStartsNothing) {
+  for (bool separate : {false, true}) {
+    for (bool during : {false, true}) {
+      Protocol p(3);
+      p.ImportOnFirstCall(separate);
+      auto first = p.ui.script;
+      p.ui.script = [&] {
+        if (during) p.ui.on_progress = [&] { EXPECT_TRUE(p.lib.form1.ExportBClick().ok()); };
+        first();
+        p.ui.on_progress = nullptr;
+        ASSERT_TRUE(p.lib.form1.ExportBClick().ok());
+      };
+      int32_t result = 0;
+      p.lib.DBGetNext(&result);
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(p.Diagram().find("NAME=Diagram_0_Main"), std::string::npos) << separate << during;
+      int ones = 1;
+      while (result == 1 && ones < 10) {
+        p.lib.DBGetNext(&result);
+        ones += result;
+      }
+      EXPECT_EQ(ones, separate ? 4 : 1);
+    }
+  }
+}
+
 TEST(DBGetNext, SeparateDiagramsOnePerClass) {
   Protocol p(5);
   p.ImportOnFirstCall(true);

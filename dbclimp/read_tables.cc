@@ -214,7 +214,14 @@ class Reading {
         return st;
       }
       ++class_count_;
-      if (c_.relations_import) {
+      if (class_count_ > kElementLimit && !relation_keys_dropped_) {
+        // Past the limit no relation is ever written: the relation keys of a million classes
+        // (up to 1024 characters each) would only fill the host's memory.
+        relation_keys_dropped_ = true;
+        relation_keys_ = KeyTable();
+        last_class_ = std::vector<int32_t>();
+      }
+      if (c_.relations_import && !relation_keys_dropped_) {
         bool added = false;
         uint32_t g = relation_keys_.Add(At(v, relation_key_), &added);
         if (added) {
@@ -225,7 +232,7 @@ class Reading {
       }
       // Beyond the element limit a class can never be written: the main diagram then keeps the
       // first classes only, and no relation. Such a row is still checked (a bad one ends the
-      // table) and its relation key still counts in finding a relation's classes.
+      // table).
       if (static_cast<int64_t>(out.size()) < kElementLimit) {
         TextStore& t = records_.texts;
         CLClass k;
@@ -278,6 +285,9 @@ class Reading {
     };
     auto& out = records_.relations;
     for (int64_t position = 1; relation_count_ < r0_; ++position) {
+      // With more classes than the limit no relation can be written and the keys are gone:
+      // the rows that were counted are only checked.
+      if (relation_keys_dropped_ && position > r0_) break;
       if (!rows->Next(&st)) return st;
       const RowReader& v = *rows;
       bool ok = Acceptable(At(v, from)) && Acceptable(At(v, to)) && Fits(v, role1) && Fits(v, role2) &&
@@ -286,6 +296,10 @@ class Reading {
         if (!(st = Drain(*rows)).ok()) return st;
         Warn(BadTable::kRelation, position);
         break;
+      }
+      if (relation_keys_dropped_) {
+        progress_(2, position * 100 / r0_);
+        continue;
       }
       const int32_t from_class = find(At(v, from)), to_class = find(At(v, to));
       if (from_class >= 0 && to_class >= 0) {
@@ -325,9 +339,11 @@ class Reading {
   int attribute_key_ = -1, operation_key_ = -1, relation_key_ = -1;
   int64_t class_row_ = 0;
   int64_t bad_class_ = 0;
-  // The relation keys of all kept class rows, each with the last class row that carries it.
+  // The relation keys of all kept class rows, each with the last class row that carries it;
+  // dropped once there are more classes than a diagram takes.
   KeyTable relation_keys_;
   std::vector<int32_t> last_class_;
+  bool relation_keys_dropped_ = false;
 
   KeptScan<CLAttribute> attributes_;
   KeptScan<CLOperation> operations_;

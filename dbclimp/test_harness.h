@@ -1,6 +1,8 @@
 // What the unit tests of the import share: a library on fake ports and a small order model.
 #pragma once
 
+#include <malloc.h>
+
 #include <functional>
 #include <new>
 #include <string>
@@ -11,7 +13,22 @@
 #include "dbclimp/fake_data_access.h"
 #include "dbclimp/library.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated and not freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace talvo::dbclimp::testing {
+
+/// Bytes that the program (the ODBC drivers included) holds on its heap now.
+inline size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
 
 class RecordingHelp : public HelpPort {
  public:
@@ -28,8 +45,13 @@ class ScriptUi : public UiPort {
     ++runs;
     if (script) script();
   }
-  void ProgressChanged() override { ++progress_changes; }
+  void ProgressChanged() override {
+    ++progress_changes;
+    if (on_progress) on_progress();
+  }
   std::function<void()> script;
+  /// Runs while the import is under way (as a message box's loop would run a click).
+  std::function<void()> on_progress;
   int runs = 0;
   int progress_changes = 0;
 };

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,14 +199,17 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return std::fclose(out) == 0 && ok;
 }
 
-// The diagram number D of a name "bwrite-D.eif", or -1.
+// The diagram number D of a name "bwrite-D.eif" exactly as a run names its files, or -1
+// (bwrite-007.eif or a number past any diagram is someone else's file).
 long DiagramNumber(const char* name) {
   const char* p = name;
   if (std::strncmp(p, "bwrite-", 7) != 0) return -1;
   p += 7;
   char* end = nullptr;
+  errno = 0;
   long d = std::strtol(p, &end, 10);
-  if (end == p || *p < '0' || *p > '9' || std::strcmp(end, ".eif") != 0) return -1;
+  if (end == p || *p < '0' || *p > '9' || errno != 0 || d > INT32_MAX || std::strcmp(end, ".eif") != 0) return -1;
+  if (std::string(p, static_cast<size_t>(end - p)) != std::to_string(d)) return -1;
   return d;
 }
 
@@ -232,6 +236,14 @@ class Output {
   /// Puts the run's diagrams in place, then removes the files of diagrams this run did not
   /// write.
   bool Commit() {
+    // A folder in the place of a diagram would stop the renames half-way, with some of the
+    // earlier run's diagrams replaced: nothing is replaced then.
+    for (int32_t d : written_) {
+      struct stat sb;
+      std::string target = dir_ + "/bwrite-" + std::to_string(d) + ".eif";
+      if (lstat(target.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode))
+        return Fail("cannot put " + target + " in place: a folder of that name is in the way");
+    }
     for (int32_t d : written_) {
       std::string name = "/bwrite-" + std::to_string(d) + ".eif";
       if (std::rename((staging_ + name).c_str(), (dir_ + name).c_str()) != 0)
@@ -240,7 +252,11 @@ class Output {
     if (DIR* folder = opendir(dir_.c_str())) {
       while (dirent* e = readdir(folder)) {
         long d = DiagramNumber(e->d_name);
-        if (d >= static_cast<long>(written_.size())) std::remove((dir_ + "/" + e->d_name).c_str());
+        struct stat sb;
+        const std::string path = dir_ + "/" + e->d_name;
+        // Only the files an earlier run wrote: never a folder or a link of that name.
+        if (d >= static_cast<long>(written_.size()) && lstat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+          std::remove(path.c_str());
       }
       closedir(folder);
     }
@@ -379,5 +395,10 @@ int main(int argc, char** argv) {
   }
   std::remove(written.c_str());
   rmdir(folder_template);
+  // The answers on standard output are the run's result too: lost, the run did not succeed.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code == 0) {
+    std::fprintf(stderr, "dbclimp-cli: cannot write the answers to standard output\n");
+    code = 1;
+  }
   return code;
 }

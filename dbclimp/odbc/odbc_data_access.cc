@@ -398,13 +398,13 @@ Status OdbcDataAccess::ListDatabases(std::vector<std::string>* names) {
   return Status::Ok();
 }
 
-bool OdbcDataAccess::IsSqlite(const std::string& connect) const {
+std::string OdbcDataAccess::DriverOf(const std::string& connect) const {
   std::string driver = ConnectionValue(connect, "driver");
   if (driver.empty()) {
     auto it = source_drivers_.find(ConnectionValue(connect, "dsn"));
     if (it != source_drivers_.end()) driver = it->second;
   }
-  return Lower(driver).find("sqlite") != std::string::npos;
+  return Lower(driver);
 }
 
 Status OdbcDataAccess::WhileLocked(const std::string& database, const std::function<Status(bool* locked)>& attempt) {
@@ -449,21 +449,31 @@ Status OdbcDataAccess::Connect(const std::string& database, Connection** out) {
                            std::to_string(SQL_MAX_DSN_LENGTH) + " characters, and the settings of this one cannot be read.");
     connect = settings;
   }
-  const bool sqlite = IsSqlite(connect);
+  const std::string driver = DriverOf(connect);
+  const bool sqlite = driver.find("sqlite") != std::string::npos;
+  // Settings the import needs, whatever the string or the data source says. They go in front:
+  // a driver cuts a long connection string, and what it cuts off is lost without a word.
+  std::string ours;
+  std::set<std::string> replaced;
+  if (driver.find("postgres") != std::string::npos || driver.find("psqlodbc") != std::string::npos) {
+    // The PostgreSQL driver receives a whole result before the first row unless it reads
+    // through a cursor, a batch at a time (its data sources do not by default).
+    ours = "UseDeclareFetch=1;";
+    replaced = {"usedeclarefetch"};
+  }
   if (sqlite) {
     // The SQLite driver makes a new empty database of a file that does not exist, and waits
     // for a lock as long as its own timeout says (100 s by default) without a word: no file is
-    // made, and the wait for a lock goes in short steps.
-    std::string changed;
-    bool no_create = false;
-    for (const std::string& part : Parts(connect)) {
-      const std::string key = KeyOf(part);
-      if (key == "timeout") continue;
-      if (key == "nocreat") no_create = true;
-      changed += part + ";";
-    }
-    if (!no_create) changed += "NoCreat=1;";
-    connect = changed + "Timeout=" + std::to_string(kLockStepMs);
+    // made, and the wait for a lock goes in short steps. Without its step API it loads a whole
+    // table into memory before the first row (a data source's default): rows come one by one.
+    ours = "NoCreat=1;StepAPI=1;Timeout=" + std::to_string(kLockStepMs) + ";";
+    replaced = {"nocreat", "stepapi", "timeout"};
+  }
+  if (!ours.empty()) {
+    std::string changed = ours;
+    for (const std::string& part : Parts(connect))
+      if (replaced.count(KeyOf(part)) == 0) changed += part + ";";
+    connect = changed;
   }
   auto c = std::make_unique<Connection>();
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, static_cast<SQLHENV>(env_), &c->dbc)))
@@ -547,11 +557,17 @@ Status OdbcDataAccess::ListTables(const std::string& database, std::vector<std::
     ++count[t.name];
   }
   // A name is listed as it is where it is the only table of that name, else with its schema
-  // in front, once per schema.
+  // in front, once per schema; both in double quotes where either holds a dot, so that the
+  // table b.c of schema a and a table named a.b.c are two entries.
   names->clear();
   c->tables.clear();
+  auto qualified = [](const TableName& f) {
+    if (f.schema.find('.') == std::string::npos && f.name.find('.') == std::string::npos)
+      return f.schema + "." + f.name;
+    return QuoteName(f.schema, "\"") + "." + QuoteName(f.name, "\"");
+  };
   for (const TableName& f : found) {
-    std::string shown = count[f.name] > 1 && !f.schema.empty() ? f.schema + "." + f.name : f.name;
+    std::string shown = count[f.name] > 1 && !f.schema.empty() ? qualified(f) : f.name;
     if (c->tables.emplace(shown, f).second) names->push_back(shown);
   }
   return Status::Ok();

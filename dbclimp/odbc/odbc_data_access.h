@@ -52,8 +52,9 @@ class OdbcDataAccess : public DataAccess {
     std::string schema, name;
   };
   Status Connect(const std::string& database, Connection** out);
-  /// Whether a connection string reaches the SQLite driver (by its driver or data source).
-  bool IsSqlite(const std::string& connect) const;
+  /// The driver a connection string reaches (by its driver or data source), in lower case;
+  /// "" when it is not known.
+  std::string DriverOf(const std::string& connect) const;
   /// The table listed as `table`, quoted, with its schema where it has one.
   std::string TableRef(Connection* c, const std::string& table) const;
   /// Runs `attempt` again while it fails only because the database is locked (it says so in

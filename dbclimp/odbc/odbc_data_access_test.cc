@@ -7,12 +7,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "dbclimp/test_harness.h"
+
 namespace talvo::dbclimp {
 namespace {
+
+using testing::HeapInUse;
 
 TEST(OdbcNames, QuoteName) {
   EXPECT_EQ(OdbcDataAccess::QuoteName("plain", "\""), "\"plain\"");
@@ -71,7 +76,10 @@ class SqliteOdbc : public ::testing::Test {
         << "CREATE TABLE \"Odd \"\"Name\"\"\" (\"a b\" TEXT, \"it's\" TEXT, \"x\"\"y\" TEXT, \"n\" INTEGER);\n"
         << "INSERT INTO \"Odd \"\"Name\"\"\" VALUES ('one', NULL, 'q\"uote', 1);\n"
         << "INSERT INTO \"Odd \"\"Name\"\"\" VALUES ('two', '" << long_value << "', '', 22);\n"
-        << "CREATE TABLE \"a_b\" (\"first\" TEXT);\nCREATE TABLE \"axb\" (\"second\" TEXT);\n";
+        << "CREATE TABLE \"a_b\" (\"first\" TEXT);\nCREATE TABLE \"axb\" (\"second\" TEXT);\n"
+        << "CREATE TABLE many (v TEXT);\n"
+        << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)\n"
+        << "INSERT INTO many SELECT printf('%0500d', i) FROM n;\n";
     ASSERT_EQ(std::system(("sqlite3 " + db_ + " < " + dir_ + "/make.sql").c_str()), 0);
   }
   static void TearDownTestSuite() {
@@ -95,7 +103,7 @@ TEST_F(SqliteOdbc, TablesFieldsRows) {
   for (const std::string& database : {std::string("zeta"), "Driver=SQLite3;Database=" + db_}) {
     std::vector<std::string> tables;
     ASSERT_TRUE(data.ListTables(database, &tables).ok()) << database;
-    EXPECT_EQ(tables, (std::vector<std::string>{"Odd \"Name\"", "a_b", "axb"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"Odd \"Name\"", "a_b", "axb", "many"}));
     const std::string odd = "Odd \"Name\"";
     std::vector<std::string> fields;
     ASSERT_TRUE(data.ListFields(database, odd, &fields).ok());
@@ -120,6 +128,31 @@ TEST_F(SqliteOdbc, TablesFieldsRows) {
     ASSERT_TRUE(data.ReadRows(database, "a_b", {}, &rows).ok());
     EXPECT_FALSE(rows->Next(&st));
     EXPECT_TRUE(st.ok());
+  }
+}
+
+// The rows of a large table come a rowset at a time, also from a data source that does not
+// ask the SQLite driver for its step API ("zeta"): without it the driver loaded the whole
+// table (here 10 MB) before the first row.
+TEST_F(SqliteOdbc, LargeTableIsNotLoadedWhole) {
+  for (const std::string& database : {std::string("zeta"), "Driver=SQLite3;StepAPI=0;Database=" + db_}) {
+    OdbcDataAccess data;
+    std::vector<std::string> sources;  // the data sources are listed first, as in the dialogs
+    ASSERT_TRUE(data.ListDatabases(&sources).ok());
+    int64_t count = 0;
+    ASSERT_TRUE(data.CountRows(database, "many", &count).ok());
+    EXPECT_EQ(count, 20000);
+    const size_t before = HeapInUse();
+    std::unique_ptr<RowReader> rows;
+    ASSERT_TRUE(data.ReadRows(database, "many", {"v"}, &rows).ok());
+    Status st;
+    ASSERT_TRUE(rows->Next(&st));
+    const size_t after = HeapInUse();
+    EXPECT_LT(after - std::min(after, before), size_t{4} << 20) << database;
+    int64_t read = 1;
+    while (rows->Next(&st)) ++read;
+    EXPECT_TRUE(st.ok());
+    EXPECT_EQ(read, 20000);
   }
 }
 

@@ -92,6 +92,11 @@ rc=0
 "$cli" --dsn Elsewhere --class-table classes --role "ClassNameE=Class Name" >/dev/null 2>"$tmp/err" || rc=$?
 [ "$rc" = 2 ] && grep -q 'no data source named "Elsewhere"' "$tmp/err" || fail "unknown data source: $rc"
 
+# Answers that cannot be written (a full disk under standard output) are no success.
+rc=0
+"$cli" --dsn TalvoOrders "${SAMPLE_ARGS[@]}" >/dev/full 2>"$tmp/err" || rc=$?
+[ "$rc" = 1 ] && grep -q 'cannot write the answers' "$tmp/err" || fail "standard output on a full disk: $rc"
+
 # A database that cannot be opened: its error as a message box, exit 1.
 rc=0
 "$cli" --connect "Driver=NoSuchDriver;Database=x" --class-table classes --role "ClassNameE=Class Name" \

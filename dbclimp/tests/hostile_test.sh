@@ -89,6 +89,7 @@ cases=(
   'huge|0|W6013: Bad record in Class Table - Record number 2.|classes 1|--connect "$(url huge)"'
   'hugekey|0||attributes kept|--connect "$(url hugekey)" --attribute-table attributes --role AttrIDE=Key --role AttrIDE2=Key --role AttrNameE=Name'
   'missing|1|its file does not exist or cannot be opened (no new file is made).|no file missing.db|--connect "$(url missing)"'
+  'missing-long|1|(no new file is made).|no file missing-long.db|--connect "$(url missing-long);NoCreat=0;Description=$(printf "%05000d" 0)"'
   'random|1|file is not a database|no diagram|--connect "$(url random)"'
   'text|1|file is not a database|no diagram|--connect "$(url text)"'
   'cut|1|database disk image is malformed|no diagram|--connect "$(url cut)"'
@@ -156,11 +157,24 @@ rc=0
 ) >/dev/null 2>"$tmp/full.err" || rc=$?
 [ "$rc" = 1 ] || { cat "$tmp/full.err"; fail "a full disk: exit $rc"; }
 diff -r "$tmp/good" "$out" || fail "a run on a full disk changed the diagrams of the earlier one"
+# A folder in the place of the last diagram: the run fails before it replaces any diagram.
+rm "$out/bwrite-8.eif"
+mkdir -p "$out/bwrite-8.eif/x"
+rc=0
+"$cli" --connect "Driver=SQLite3;Database=$tmp/other.db" "${SAMPLE_ARGS[@]}" --out "$out" >/dev/null 2>"$tmp/dir.err" ||
+  rc=$?
+[ "$rc" = 1 ] && grep -q 'a folder of that name is in the way' "$tmp/dir.err" || { cat "$tmp/dir.err"; fail "a folder in the way: exit $rc"; }
+for d in 0 1 2 3 4 5 6 7; do cmp -s "$tmp/good/bwrite-$d.eif" "$out/bwrite-$d.eif" || fail "a folder in the way: bwrite-$d.eif replaced"; done
+rm -r "$out/bwrite-8.eif"
+# Files no run names so (and folders) stay when the extra diagrams are removed.
+for f in bwrite-007.eif bwrite-99999999999999999999.eif notes.txt; do echo mine >"$out/$f"; done
+mkdir "$out/bwrite-12.eif"
 # A complete run with one diagram replaces the nine.
 "$cli" --connect "Driver=SQLite3;Database=$tmp/other.db" "${SAMPLE_TABLES[@]}" --role "ClassNameE=Class Name" \
   --role "AttrIDE=Attr Key" --role "AttrIDE2=Class Code" --role "OpIDE=Op Key" --role "OpIDE2=Class Code" \
   --role "RelIDE=Class Code" --role "FromE=From Class" --role "ToE=To Class" --out "$out" >/dev/null 2>&1 ||
   fail "the last run"
-[ "$(ls -A "$out")" = bwrite-0.eif ] || fail "after a run with one diagram: $(ls -A "$out")"
+[ "$(ls -A "$out" | tr '\n' ' ')" = "bwrite-0.eif bwrite-007.eif bwrite-12.eif bwrite-99999999999999999999.eif notes.txt " ] ||
+  fail "after a run with one diagram: $(ls -A "$out")"
 grep -aq 'NAME=Other_Customer' "$out/bwrite-0.eif" || fail "the last run's diagram is not in place"
 echo "dbclimp hostile databases test passed"

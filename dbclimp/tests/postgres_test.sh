@@ -63,6 +63,13 @@ CREATE SCHEMA "odd ""schema""";
 CREATE TABLE aaa.people ("name" TEXT);
 CREATE TABLE public.people ("name" TEXT);
 CREATE TABLE "odd ""schema""".people ("name" TEXT);
+CREATE SCHEMA a;
+CREATE TABLE a."b.c" ("name" TEXT);
+CREATE TABLE public."b.c" ("name" TEXT);
+CREATE TABLE public."a.b.c" ("name" TEXT);
+INSERT INTO a."b.c" VALUES ('In a');
+INSERT INTO public."b.c" VALUES ('In public');
+INSERT INTO public."a.b.c" VALUES ('Dotted name');
 CREATE TABLE "a\_b" ("name" TEXT);
 CREATE TABLE "a_b" ("name" TEXT);
 INSERT INTO aaa.people VALUES ('In aaa');
@@ -77,6 +84,9 @@ cases=(
   'public.people|0|In_public'
   'aaa.people|0|In_aaa'
   'odd "schema".people|0|In_odd_schema'
+  'a.b.c|0|Dotted_name'
+  '"a"."b.c"|0|In_a'
+  '"public"."b.c"|0|In_public'
   'a\_b|0|Backslash_and_underscore'
   'a_b|0|Underscore'
 )
@@ -93,6 +103,15 @@ for line in "${cases[@]}"; do
     grep -qF "$expected" "$tmp/schema.out" || { cat "$tmp/schema.out"; fail "table $table: $expected"; }
   fi
 done
+
+# The rows come through a cursor, a batch at a time: by default the driver received a whole
+# result before the first row (300,000 rows of 200 characters took 95 MB in the host's process).
+"${psql[@]}" -d orders -c "CREATE TABLE many AS SELECT 'C' || i AS name FROM generate_series(1, 3000) i"
+before=$(wc -l <"$sock/server.log")
+PGOPTIONS="-c log_statement=all" "$bin/dbclimp-cli" --dsn TalvoOrdersServer --class-table many --role ClassNameE=name \
+  >"$tmp/many.out" 2>&1 || { cat "$tmp/many.out"; fail "the import of many rows"; }
+tail -n +"$before" "$sock/server.log" | grep -q 'cursor .*for SELECT "name" FROM "public"."many"' ||
+  fail "the rows of a table were not read through a cursor"
 
 # Another session holds the class table locked: the import waits a bounded time, then says so.
 "${psql[@]}" -d orders -c "BEGIN; LOCK TABLE classes IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(60); COMMIT;" \
