@@ -30,6 +30,12 @@ CASES = [
                          ["a", "b", "--template", "t"]]),
     ("clpetal-gen", [], [[], ["grow"], ["capture", "m"], ["tree"], ["tree", "o", "--packages"],
                          ["tree", "o", "--packages", "-1"], ["tree", "o", "--depth", "3"]]),
+    ("dbclimp-cli", [], [[], ["--dsn", "x"], ["--class-table", "c"], ["--dsn"], ["--dsn", "x", "--class-table", "c", "x"],
+                         ["--dsn", "x", "--class-table", "c", "--lock-wait", "soon"],
+                         ["--dsn", "x", "--class-table", "c", "--role", "=Name"],
+                         ["--dsn", "x", "--class-table", "c", "--tables", "t"]]),
+    ("dbclimp-gen", [], [[], ["samples"], ["sample", "x"], ["synthetic"], ["synthetic", "ten"],
+                         ["synthetic", "0"], ["synthetic", "3", "4"]]),
     ("dodozed-cli", [], [[], ["play", "c"], ["--dump", "d"]]),
     ("dodozed-cli", ["replay"], [["replay"], ["replay", "c", "--dump"], ["replay", "c", "--dmp", "d"],
                                  ["replay", "c", "x"]]),
@@ -49,8 +55,6 @@ CASES = [
                           ["craft", "list", "x"]]),
     ("wmfgen", [], [[], ["c"], ["c", "d", "e"], ["--colour", "c", "d"]]),
 ]
-# Not on the shared command line yet.
-PENDING = {"dbclimp-cli", "dbclimp-gen"}
 
 faults = []
 
@@ -72,7 +76,7 @@ tools = sorted(f for f in os.listdir(bin_dir)
                if os.path.isfile(os.path.join(bin_dir, f)) and os.access(os.path.join(bin_dir, f), os.X_OK)
                and not f.endswith("_test"))
 for tool in tools:
-    if tool not in PENDING and tool not in {c[0] for c in CASES}:
+    if tool not in {c[0] for c in CASES}:
         fault(f"{tool}: no cases in tests/cli_test.py")
 
 for tool, before, wrong in CASES:

@@ -117,6 +117,24 @@ diff = subprocess.run(["diff", "-r", "-q", "-x", "*.docreferences", os.path.join
 if diff.returncode != 0:
     faults.append("dodozed-hostpages writes other files on a terminal: " + diff.stdout[:300])
 
+# dbclimp-cli on the sample database: the same diagrams and answers.
+odbc = os.path.join(work, "odbc")
+dbclimp_tests = os.path.join(src, "dbclimp", "tests")
+for terminal in (False, True):
+    out_dir = os.path.join(work, f"eif-{terminal}")
+    script = ('source "$1/odbc_env.sh"; source "$1/sample_args.sh"; dbclimp_odbc_env "$2"; '
+              'exec "$3" --connect "Driver=SQLite3;Database=$4" "${SAMPLE_ARGS[@]}" --out "$5"')
+    rc, out, err, seconds = run(["bash", "-c", script, "bash", dbclimp_tests, odbc, tool("dbclimp-cli"),
+                                 tool("dbclimp-sample.db"), out_dir], terminal)
+    if rc != 0 or not out.startswith(b"result: 1\n") or (err if not terminal else b""):
+        faults.append(f"dbclimp-cli (terminal: {terminal}): exit code {rc}, {out[:80]!r}, {err[:200]!r}")
+    if terminal:
+        check_line("dbclimp-cli", err, seconds)
+diff = subprocess.run(["diff", "-r", "-q", os.path.join(work, "eif-False"), os.path.join(work, "eif-True")],
+                      capture_output=True, text=True)
+if diff.returncode != 0:
+    faults.append("dbclimp-cli writes other diagrams on a terminal: " + diff.stdout[:300])
+
 shutil.rmtree(work)
 for f in faults:
     print("FAIL:", f)

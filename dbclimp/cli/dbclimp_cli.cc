@@ -12,7 +12,7 @@
 // renamed into place, and files of an earlier run with more diagrams removed): a run that fails
 // leaves DIR as it was. Message boxes are lines on standard error, and so is the progress
 // window's line while a locked database is waited for (at most --lock-wait seconds, 30 by
-// default). Exit 0 when the import ran, 2 when the choices are refused (as the dialogs would
+// default); on a terminal the progress window's bars show as one line there. Exit 0 when the import ran, 2 when the choices are refused (as the dialogs would
 // refuse them), 1 when the database fails or the import ended in an error box (a diagram that
 // could not be written). With --fail-write N the library's N-th file write fails, and every
 // later one, as on a disk that has filled up (for tests).
@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +30,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/cli.h"
 #include "common/filesystem.h"
 #include "common/messagebox.h"
+#include "common/progress.h"
 #include "common/text.h"
 #include "dbclimp/library.h"
 #include "dbclimp/messages.h"
@@ -52,15 +55,33 @@ struct Options {
   int lock_wait = -1;
 };
 
-int Usage(const char* why) {
-  std::fprintf(stderr,
-               "dbclimp-cli: %s\nusage: dbclimp-cli (--connect STRING | --dsn NAME) --class-table T "
-               "[--attribute-table T] [--operation-table T] [--relation-table T] [--no-relations] "
-               "[--separate] [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--lock-wait SECONDS] "
-               "[--fail-write N]\n",
-               why);
-  return 2;
-}
+const talvo::cli::Usage kUsage = {
+    "dbclimp-cli",
+    "usage: dbclimp-cli (--connect STRING | --dsn NAME) --class-table T [--attribute-table T]\n"
+    "           [--operation-table T] [--relation-table T] [--no-relations] [--separate]\n"
+    "           [--role NAME=FIELD]... [--cancel-question] [--out DIR] [--lock-wait SECONDS]\n"
+    "           [--fail-write N]\n",
+    "Imports classes, attributes, operations and relations from database tables as the library\n"
+    "does, with the dialogs' choices as arguments, and runs the host's calls to their end.\n"
+    "\n"
+    "  --connect STRING     an ODBC connection string (Driver=SQLite3;Database=FILE)\n"
+    "  --dsn NAME           an ODBC data source\n"
+    "  --class-table T      the class table (required); the attribute, operation and relation\n"
+    "                       tables are optional; relations are imported when a relation table\n"
+    "                       is given, unless --no-relations\n"
+    "  --separate           a separate diagram for every class\n"
+    "  --role NAME=FIELD    maps a role (ClassNameE, AttrIDE, FromE, ...) to a field by name\n"
+    "  --cancel-question    answers Cancel to the question asked every 50 diagrams\n"
+    "  --out DIR            the diagrams as DIR/bwrite-D.eif, put in place once the import has\n"
+    "                       run to its end (a run that fails leaves DIR as it was)\n"
+    "  --lock-wait SECONDS  how long a locked database is waited for (30 by default)\n"
+    "  --fail-write N       the N-th file write and every later one fail (for tests)\n"
+    "\n"
+    "Prints \"result: 1\" or \"result: 0\" per call; message boxes are lines on standard error,\n"
+    "and so is the progress on a terminal. Exit code 0 when the import ran, 1 when the\n"
+    "database failed or the import ended in an error box, 2 when the choices are refused.\n"};
+
+int Usage(const std::string& why) { return talvo::cli::UsageError(kUsage, why); }
 
 // Standard error boxes; the continue question may be answered with Cancel. Error boxes are
 // counted: one during the import means the import ended in it.
@@ -90,11 +111,30 @@ class ScriptedDialogs : public UiPort {
   ScriptedDialogs(const Options& o, const CliBoxes& boxes) : o_(o), boxes_(boxes) {}
   void Attach(Library* lib) { lib_ = lib; }
   // The progress window's line (a wait for a locked database) goes to standard error.
+  // On a terminal the bars show as the progress line: the furthest bar that has moved.
   void ProgressChanged() override {
-    const std::string& status = lib_->form4.status;
-    if (!status.empty() && status != shown_status_) std::fprintf(stderr, "Progress: %s\n", status.c_str());
+    const TForm4& f4 = lib_->form4;
+    const std::string& status = f4.status;
+    if (!status.empty() && status != shown_status_) {
+      ClearProgressLine();
+      std::fprintf(stderr, "Progress: %s\n", status.c_str());
+    }
     shown_status_ = status;
+    if (progress_ == nullptr) return;
+    if (!f4.visible) {
+      progress_->Clear();
+      bar_ = -1;
+      return;
+    }
+    int bar = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (f4.position[static_cast<size_t>(i)] > 0) bar = i;
+    }
+    if (bar != bar_) progress_->Step(std::string(TForm4::kLabels[bar]) + " (%)", 100);
+    bar_ = bar;
+    progress_->Count(static_cast<uint64_t>(std::max(0, f4.position[static_cast<size_t>(bar)])));
   }
+  void set_progress(TerminalProgress* progress) { progress_ = progress; }
   void RunDialogs() override { exit_code_ = Play(); }
   int exit_code() const { return exit_code_; }
   /// Error boxes shown before the import began.
@@ -179,6 +219,8 @@ class ScriptedDialogs : public UiPort {
   int exit_code_ = 2;
   int errors_before_import_ = 0;
   std::string shown_status_;
+  TerminalProgress* progress_ = nullptr;
+  int bar_ = -1;
 };
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -286,6 +328,7 @@ class Output {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -320,22 +363,22 @@ int main(int argc, char** argv) {
     } else if (a == "--lock-wait") {
       std::string n;
       ok = value(&n);
-      if (ok && (!TryStrToInt(n, &o.lock_wait) || o.lock_wait < 0)) return Usage(("bad --lock-wait " + n).c_str());
+      if (ok && (!TryStrToInt(n, &o.lock_wait) || o.lock_wait < 0)) return Usage("bad --lock-wait " + n);
     } else if (a == "--fail-write") {
       std::string n;
       ok = value(&n);
-      if (ok && !TryStrToInt(n, &o.fail_write)) return Usage(("bad --fail-write " + n).c_str());
-      if (ok && o.fail_write < 1) return Usage(("bad --fail-write " + n).c_str());
+      if (ok && !TryStrToInt(n, &o.fail_write)) return Usage("bad --fail-write " + n);
+      if (ok && o.fail_write < 1) return Usage("bad --fail-write " + n);
     } else if (a == "--role") {
       std::string r;
       ok = value(&r);
       size_t eq = r.find('=');
-      if (ok && (eq == std::string::npos || eq == 0)) return Usage(("bad --role " + r).c_str());
+      if (ok && (eq == std::string::npos || eq == 0)) return Usage("bad --role " + r);
       if (ok) o.roles.emplace_back(r.substr(0, eq), r.substr(eq + 1));
     } else {
-      return Usage(("unknown argument " + a).c_str());
+      return talvo::cli::UnexpectedArgument(kUsage, a);
     }
-    if (!ok) return Usage(("missing value after " + a).c_str());
+    if (!ok) return Usage(a + " needs a value");
   }
   if (o.database.empty()) return Usage("--connect or --dsn is required");
   if (o.class_table.empty()) return Usage("--class-table is required");
@@ -369,6 +412,8 @@ int main(int argc, char** argv) {
     FixedWorkFolder work(folder);
     NoHelp help;
     ScriptedDialogs ui(o, boxes);
+    TerminalProgress progress("dbclimp-cli");
+    ui.set_progress(&progress);
     Library lib(data, boxes, *fs, work, help, ui);
     ui.Attach(&lib);
 
@@ -377,7 +422,10 @@ int main(int argc, char** argv) {
     lib.DBGetNext(&result);
     code = ui.exit_code();
     if (code == 0) {
-      for (;;) {
+      ui.set_progress(nullptr);
+      progress.Step("diagrams", 0);
+      for (uint64_t taken = 0;; ++taken) {
+        progress.Count(taken);
         std::printf("result: %d\n", static_cast<int>(result));
         std::fflush(stdout);
         if (result != 1) break;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
+
 namespace {
 
 using Value = std::optional<std::string>;
@@ -131,19 +133,32 @@ void Synthetic(long n) {
 
 }  // namespace
 
+const talvo::cli::Usage kUsage = {
+    "dbclimp-gen", "usage: dbclimp-gen sample\n       dbclimp-gen synthetic N\n",
+    "Writes an SQL script on standard output that builds a database of the import's sample or\n"
+    "tests; the same script runs in SQLite (sqlite3 DB < script) and PostgreSQL (psql -f script).\n"
+    "\n"
+    "  sample       the order-management sample (four tables)\n"
+    "  synthetic N  N classes and N attributes (tables \"classes\" and \"attributes\")\n"};
+
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "sample") == 0) {
+  if (int rc = talvo::cli::AnswerStandardOptions(kUsage, argc, argv); rc >= 0) return rc;
+  if (argc < 2) return talvo::cli::UsageError(kUsage);
+  if (std::strcmp(argv[1], "sample") == 0) {
+    if (argc > 2) return talvo::cli::UnexpectedArgument(kUsage, argv[2]);
     Sample();
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "synthetic") == 0) {
+  if (std::strcmp(argv[1], "synthetic") == 0) {
+    if (argc < 3) return talvo::cli::UsageError(kUsage, "synthetic needs a count");
+    if (argc > 3) return talvo::cli::UnexpectedArgument(kUsage, argv[3]);
     char* end = nullptr;
     long n = std::strtol(argv[2], &end, 10);
-    if (*end == '\0' && n > 0) {
-      Synthetic(n);
-      return 0;
+    if (end == argv[2] || *end != '\0' || n <= 0) {
+      return talvo::cli::UsageError(kUsage, std::string("bad count ") + argv[2]);
     }
+    Synthetic(n);
+    return 0;
   }
-  std::fprintf(stderr, "usage: dbclimp-gen sample | dbclimp-gen synthetic N\n");
-  return 2;
+  return talvo::cli::UnexpectedArgument(kUsage, argv[1]);
 }
