@@ -12,9 +12,9 @@
 // renamed into place, and files of an earlier run with more diagrams removed): a run that fails
 // leaves DIR as it was. Message boxes are lines on standard error, and so is the progress
 // window's line while a locked database is waited for (at most --lock-wait seconds, 30 by
-// default); on a terminal the progress window's bars show as one line there. Exit 0 when the import ran, 2 when the choices are refused (as the dialogs would
-// refuse them), 1 when the database fails or the import ended in an error box (a diagram that
-// could not be written). With --fail-write N the library's N-th file write fails, and every
+// default); on a terminal the progress window's bars show as one line there. Exit 0 when the
+// import ran, 2 when the choices are refused (as the dialogs would refuse them), 1 when the
+// database fails or the import ended in an error box (a diagram that could not be written). With --fail-write N the library's N-th file write fails, and every
 // later one, as on a disk that has filled up (for tests).
 #include <dirent.h>
 #include <sys/stat.h>
