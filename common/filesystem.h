@@ -68,6 +68,10 @@ class FileSystem {
     return Status::Error("Cannot copy the link \"" + from + "\".");
   }
 
+  /// Whether reads may run on one thread while another thread makes changes to other files:
+  /// so on the system's file systems; the fakes of the tests are plain containers.
+  virtual bool ConcurrentReads() const { return false; }
+
   /// Creates or truncates a file to be written in pieces. Here the pieces are collected and
   /// written with one Write() at Close(); the system's file systems write them through one
   /// buffer, never holding the whole file.
@@ -145,6 +149,8 @@ class FailingFileSystem : public FileSystem {
   /// Renames, links and link copies need no room on the disk: they pass through.
   Status Rename(const std::string& from, const std::string& to) override { return base_.Rename(from, to); }
   bool IsLink(const std::string& path) override { return base_.IsLink(path); }
+  /// The changes are counted where they are made: one thread at a time.
+  bool ConcurrentReads() const override { return base_.ConcurrentReads(); }
   Status CopyLink(const std::string& from, const std::string& to) override { return base_.CopyLink(from, to); }
 
  private:

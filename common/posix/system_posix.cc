@@ -125,16 +125,17 @@ class PosixFileSystem : public FileSystem {
   }
   // Reads `fd` to its end, at most `max_bytes`, into the room that `room(n)` makes for n bytes
   // in all (keeping those read so far) and returns the start of. At first that is the file's
-  // size and a block more, so that the read that finds the end needs no more room; a file that
-  // grows meanwhile (or a pipe) gets more as it comes. `*got` is what was read; false, with
-  // errno, when a read failed.
+  // size and a byte more, so that the read that finds the end needs no more room (the room is
+  // filled with zeros first: a whole block more cost a page of 2 KB its 64 KB of zeros); a file
+  // of unknown size gets a block, and one that grows meanwhile (or a pipe) more as it comes.
+  // `*got` is what was read; false, with errno, when a read failed.
   template <class Room>
   static bool ReadAll(int fd, size_t max_bytes, Room room, size_t* got) {
     struct stat st;
     size_t want = 65536;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) < SIZE_MAX - want)
-      want += static_cast<size_t>(st.st_size);
+        static_cast<uint64_t>(st.st_size) < SIZE_MAX - 1)
+      want = static_cast<size_t>(st.st_size) + 1;
     if (want > max_bytes) want = max_bytes;
     *got = 0;
     char* data = room(want);
@@ -306,6 +307,8 @@ class PosixFileSystem : public FileSystem {
     close(in);
     return st;
   }
+  // No state of its own but the copy's buffer, which only changes use.
+  bool ConcurrentReads() const override { return true; }
   Status Rename(const std::string& from, const std::string& to) override {
     if (std::rename(Native(from).c_str(), Native(to).c_str()) != 0) return Errno("Cannot rename file", from);
     return Status::Ok();

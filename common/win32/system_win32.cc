@@ -244,6 +244,8 @@ class Win32FileSystem : public FileSystem {
     if (!CopyFileA(from.c_str(), to.c_str(), overwrite ? FALSE : TRUE)) return LastError("Cannot copy file", from);
     return Status::Ok();
   }
+  // No state of its own: reads and changes may run on different threads.
+  bool ConcurrentReads() const override { return true; }
   Status Rename(const std::string& from, const std::string& to) override {
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return LastError("Cannot rename file", from);

@@ -102,6 +102,15 @@ std::string ObjectTypeName(uint16_t code) {
   return talvo::Fmt("unknown (%d)", static_cast<int>(code));
 }
 
+bool KnownDiagramType(int type, int subtype) {
+  return type > 0 && type < kTypes && subtype >= 1 && subtype <= kSubTypes &&
+         !TypeTables().long_names[type][subtype - 1].empty();
+}
+
+bool KnownObjectType(uint16_t code) {
+  return code <= 1000 || KnownDiagramType((code - 1000) / 8, (code - 1000) % 8);
+}
+
 std::string UnderscoreToSpace(std::string_view text) { return talvo::ReplaceAll(text, "_", " "); }
 
 std::string HtmlText(std::string_view text) {

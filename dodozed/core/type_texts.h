@@ -36,6 +36,10 @@ std::string ShortTypeName(int type, int subtype);
 std::string LongTypeName(int type, int subtype);
 /// Text of an object type code; codes above 1000 encode a diagram type as 1000 + 8*type + subtype.
 std::string ObjectTypeName(uint16_t code);
+/// Whether ShortTypeName and LongTypeName of the pair show no error box.
+bool KnownDiagramType(int type, int subtype);
+/// Whether ObjectTypeName of the code shows no error box.
+bool KnownObjectType(uint16_t code);
 
 /// Every "_" replaced by a blank.
 std::string UnderscoreToSpace(std::string_view text);

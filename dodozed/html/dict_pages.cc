@@ -51,20 +51,27 @@ void SiteExporter::ListDefRefs(int n, Lines& list, int* defs, int* refs) {
 }
 
 int SiteExporter::EntryDiagram(int e) {
-  if (entry_diagrams_.size() != m_.DefRefs.size() || diagram_texts_.size() != 2 * static_cast<size_t>(m_.Count())) {
+  if (entry_diagrams_.size() != m_.DefRefs.size() || diagram_texts_.size() != static_cast<size_t>(m_.Count())) {
     // Every page lists the same occurrences: each one's diagram is looked up once per export,
     // and each diagram's link and name are made once.
     entry_diagrams_.resize(m_.DefRefs.size());
     for (size_t i = 0; i < m_.DefRefs.size(); ++i) entry_diagrams_[i] = m_.FindDiagram(m_.DefRefs[i].DiagrISN);
-    diagram_texts_.assign(2 * static_cast<size_t>(m_.Count()), std::string());
-    PageText link;
+    diagram_texts_.assign(static_cast<size_t>(m_.Count()), DiagramTexts());
+    PageText text;
     for (int pos = 1; pos <= m_.Count(); ++pos) {
       const SiteDiagram& d = m_.GetDiagram(pos);
-      link.Clear();
-      link.Put(dgrs_link_);
-      PutPageFile(link, d.ISN);
-      diagram_texts_[2 * (pos - 1)] = link.text();
-      diagram_texts_[2 * (pos - 1) + 1] = EscapeHtml(d.Name);
+      DiagramTexts& t = diagram_texts_[pos - 1];
+      text.Clear();
+      text.Put(dgrs_link_);
+      PutPageFile(text, d.ISN);
+      t.link = text.text();
+      t.name = EscapeHtml(d.Name);
+      // A type whose look-up shows a message is looked up for every line, as before.
+      if (types_.Known(d.DiagramType, d.SubType)) {
+        text.Clear();
+        text.Put("\"><i>").Html(types_.LongTypeName(d.DiagramType, d.SubType)).Put(" ").Put(t.name);
+        t.middle = text.Put("</i></a> as <i>").text();
+      }
     }
   }
   return entry_diagrams_[e - 1];
@@ -96,13 +103,27 @@ void SiteExporter::ListDefRefs(int n, PageText& list, int* defs, int* refs) {
     int pos = EntryDiagram(e);
     if (!pos) continue;
     const SiteDiagram& d = m_.GetDiagram(pos);
-    // The diagram found has the occurrence's ISN: its link is the one made for it.
+    // The diagram found has the occurrence's ISN: its texts are the ones made for it.
+    const DiagramTexts& t = diagram_texts_[pos - 1];
     list.Put(def ? "<li><b>DEF</b> in <a href=\"" : "<li><b>&nbsp;&nbsp;REF</b> in <a href=\"");
-    list.Put(diagram_texts_[2 * (pos - 1)]).Put(anchor_).Put("\"><i>");
-    list.Html(types_.LongTypeName(d.DiagramType, d.SubType));
-    list.Put(" ").Put(diagram_texts_[2 * (pos - 1) + 1]).Put("</i></a> as <i>");
-    list.Html(types_.ObjectTypeName(r.Group));
-    list.Put("</i> (").Num(static_cast<int>(r.Count)).Line(" times)</li>");
+    list.Put(t.link).Put(anchor_);
+    if (!t.middle.empty()) {
+      list.Put(t.middle);
+    } else {
+      list.Put("\"><i>").Html(types_.LongTypeName(d.DiagramType, d.SubType));
+      list.Put(" ").Put(t.name).Put("</i></a> as <i>");
+    }
+    if (types_.KnownObject(r.Group)) {
+      std::string& group = group_texts_[r.Group];
+      if (group.empty()) {
+        AppendEscapedHtml(&group, types_.ObjectTypeName(r.Group));
+        group += "</i> (";
+      }
+      list.Put(group);
+    } else {
+      list.Html(types_.ObjectTypeName(r.Group)).Put("</i> (");
+    }
+    list.Num(static_cast<int>(r.Count)).Line(" times)</li>");
     if (def) ++*defs;
     else ++*refs;
   }

@@ -7,6 +7,7 @@
 #include "common/format.h"
 #include "common/path.h"
 #include "common/text.h"
+#include "dodozed/html/write_behind.h"
 
 namespace talvo::html {
 
@@ -313,7 +314,6 @@ Status SiteExporter::ExpandTemplate(PageText& page, const std::string& template_
 }
 
 Status SiteExporter::WritePage(const std::string& path, std::string_view text) {
-  bytes_written_ += text.size();
   Status st = fs_.Write(path, text);
   if (!st.ok()) RemoveRemains(fs_, path, text);
   return st;
@@ -383,27 +383,42 @@ Status SiteExporter::CheckInstallData() {
 // Diagram pages
 
 std::string SiteExporter::CurrentPath(int pos) {
-  // The ancestors from the parent up; each is an earlier diagram, so the walk ends.
-  std::vector<int> up;
-  for (int at = pos;;) {
-    const SiteDiagram& d = m_.GetDiagram(at);
-    if (d.ParentISN < 100001) break;
-    at = m_.FindEarlierDiagram(d.ParentISN, at);
-    if (!at) break;
-    up.push_back(at);
-  }
   PageText path;
-  for (auto it = up.rbegin(); it != up.rend(); ++it) {
-    const SiteDiagram& parent = m_.GetDiagram(*it);
-    path.Put("<a href=\"");
-    PutPageFile(path, parent.ISN);
-    path.Put("\">").Html(UnderscoreToSpace(parent.Name)).Put("</a> --&gt; ");
-  }
-  path.Html(UnderscoreToSpace(m_.GetDiagram(pos).Name));
+  PutCurrentPath(path, pos);
   return path.text();
 }
 
+void SiteExporter::PutCurrentPath(PageText& path, int pos) {
+  if (crumbs_.size() != static_cast<size_t>(m_.Count())) {
+    // Each diagram's parent and its link on its children's pages, made once per export.
+    parent_of_.assign(m_.Count(), 0);
+    crumbs_.assign(m_.Count(), std::string());
+    PageText crumb;
+    for (int at = 1; at <= m_.Count(); ++at) {
+      const SiteDiagram& d = m_.GetDiagram(at);
+      if (d.ParentISN >= 100001) parent_of_[at - 1] = m_.FindEarlierDiagram(d.ParentISN, at);
+      crumb.Clear();
+      crumb.Put("<a href=\"");
+      PutPageFile(crumb, d.ISN);
+      crumbs_[at - 1] = crumb.Put("\">").Html(UnderscoreToSpace(d.Name)).Put("</a> --&gt; ").text();
+    }
+  }
+  // The ancestors from the parent up; each is an earlier diagram, so the walk ends.
+  std::vector<int>& up = path_up_;
+  up.clear();
+  for (int at = parent_of_[pos - 1]; at; at = parent_of_[at - 1]) up.push_back(at);
+  for (auto it = up.rbegin(); it != up.rend(); ++it) path.Put(crumbs_[*it - 1]);
+  path.Html(UnderscoreToSpace(m_.GetDiagram(pos).Name));
+}
+
 Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::string& target) {
+  Status st = MakeDiagramPage(source, page_);
+  if (!st.ok()) return st;
+  bytes_written_ += page_.size();
+  return WritePage(target, page_.text());
+}
+
+Status SiteExporter::MakeDiagramPage(const std::string& source, PageText& page) {
   std::string base = ExtractFileName(source);
   base = base.substr(0, base.find('.'));
   int pos = 0;
@@ -415,7 +430,6 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
   if (!st.ok()) return st;
   std::vector<std::string_view>& src = source_lines_;
   LineViews(source_text_, &src);
-  PageText& page = page_;
   page.Clear();
   size_t head = src.size();
   for (size_t i = 0; i < src.size(); ++i) {
@@ -426,7 +440,7 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
   }
   if (head == src.size()) {
     for (std::string_view line : src) page.Line(line);
-    return WritePage(target, page.text());
+    return Status::Ok();
   }
 
   std::string title;
@@ -453,7 +467,11 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
   bool picture = d && IsPictureType(*d);
   page.Line(picture ? "<body onLoad=\"document.images.bilde.style.zoom='1.0';\">" : "<body>");
   page.Put("<h1 class=\"dgrtitle\">").Put(title).Line("</h1>");
-  if (d && d->ParentISN >= 100001) page.Put("<p class=\"dgrcurrpath\">").Put(CurrentPath(pos)).Line("</p>");
+  if (d && d->ParentISN >= 100001) {
+    page.Put("<p class=\"dgrcurrpath\">");
+    PutCurrentPath(page, pos);
+    page.Line("</p>");
+  }
   if (picture) {
     int W, H;
     GifSize(fs_, ChangeFileExt(source, ".gif"), &W, &H);
@@ -492,7 +510,7 @@ Status SiteExporter::RewriteDiagramPage(const std::string& source, const std::st
   st = ExpandTemplate(page, "diagrampagefooter.htt");
   if (!st.ok()) return st;
   page.Line("</body></html>");
-  return WritePage(target, page.text());
+  return Status::Ok();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -646,35 +664,26 @@ Status SiteExporter::BuildTreePage(PageText& page, bool short_tree) {
   return Status::Ok();
 }
 
-Status SiteExporter::WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base,
-                                   int mode) {
+void SiteExporter::WriteDictPage(WriteBehind& writes, const std::string& path, PageText& page,
+                                 const std::string& title, bool with_base, int mode) {
   page.Line("<html><head>");
   page.Put("<title>").Put(title).Line("</title>");
-  Status st = ExpandTemplate(page, "dictpagehead.htt");
-  if (!st.ok()) return st;
+  // Every template was read before the export began.
+  (void)ExpandTemplate(page, "dictpagehead.htt");
   if (with_base) page.Line("<base target=\"mainFrame\">");
   page.Line("</head><body>");
   // The lists are large: they go to the file while they are made.
-  std::unique_ptr<FileWriter> out;
-  st = fs_.Create(path, &out);
-  if (!st.ok()) {
-    RemoveRemains(fs_, path, page.text());
-    return st;
-  }
-  page.StreamTo(out.get());
+  QueuedFile out(writes, fs_, path, page.text());
+  page.StreamTo(&out);
   if (mode == 0) {
     BuildByName(page, page);
   } else {
     BuildByType(page, page, mode, page);
   }
   page.Line("</body></html>");
-  st = page.Flush();
+  (void)page.Flush();
   bytes_written_ += page.streamed();
-  Status closed = out->Close();
-  if (st.ok()) st = closed;
-  // The file is this page's own from its creation on: cut short, it goes.
-  if (!st.ok()) (void)fs_.Remove(path);
-  return st;
+  (void)out.Close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -707,6 +716,12 @@ Status SiteExporter::CheckTargetFolder(FileSystem& fs, const std::string& target
   return Status::Ok();
 }
 
+void SiteExporter::QueuePage(WriteBehind& writes, const std::string& path, PageText& page) {
+  bytes_written_ += page.size();
+  const size_t bytes = page.size();
+  writes.Queue([this, path, text = page.Take()] { return WritePage(path, text); }, bytes);
+}
+
 ExportResult SiteExporter::ExportSite(const std::string& target_folder, const std::string& title,
                                       const std::string& docrefs_file) {
   ExportResult r;
@@ -722,63 +737,86 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
   const std::string dgrs_target = target + "\\" + s_.dgrs;
   bytes_written_ = 0;
 
+  // The pages are made here; the copies and the writing of the pages follow them in order on
+  // a second thread where the file system allows (write_behind.h). The first failure of them
+  // ends the export as it would have where it happened.
+  WriteBehind writes(fs_.ConcurrentReads());
+  // A look-up that shows a message waits for the writes before it: after a failed one the
+  // export would have stopped, and shows nothing more.
+  struct MayGoOn {
+    ExportTypeTexts& types;
+    ~MayGoOn() { types.set_may_go_on(nullptr); }
+  } may_go_on{types_};
+  types_.set_may_go_on([&writes] { return writes.Wait().ok(); });
+  auto failed = [&] {
+    st = writes.Wait();
+    return r;
+  };
+  // A failure of this thread's comes after the changes queued before it.
+  auto fail = [&](const Status& own) {
+    st = writes.Wait();
+    if (st.ok()) st = own;
+    return r;
+  };
+  auto copy = [&](WriteBehind::Change change) {
+    if (copier_.MayRunAside()) writes.Queue(std::move(change));
+    else writes.RunHere(change);
+  };
+  // Progress is told where the changes are made, when they are.
+  auto report = [&](std::function<void(Progress&)> tell) {
+    if (progress_)
+      writes.Queue([p = progress_, tell = std::move(tell)] {
+        tell(*p);
+        return Status::Ok();
+      });
+  };
+
   // The host's pages and pictures, then every diagram page rebuilt around its body. Without a
   // model header there is no source folder; "\*.*" would mean the root of the drive.
   const std::string source = ExcludeTrailingBackslash(m_.HtmlFolder);
   if (!source.empty()) {
     const std::string src_dgrs = source + "\\" + s_.dgrs, page_ext = "." + s_.ext;
-    auto is_page = [&](const DirEntry& e) { return !e.is_dir && EndsText(page_ext, e.name); };
-    // The diagram pages are written anew below, so a copy of them would only be replaced. A copy
-    // that goes through the diagram folder entry by entry also gives its listing.
-    std::vector<DirEntry> entries;
-    bool listed = false;
-    uint64_t copied = 0;
-    if (progress_) progress_->Step("files of the host's folder copied", 0);
-    st = copier_.CopyFilesExcept(source + "\\*.*", target, [&](const std::string& folder, const DirEntry& e) {
-      bool left_out = false;
-      if (folder == src_dgrs) {
-        listed = true;
-        entries.push_back(e);
-        left_out = is_page(e);
-      }
-      if (progress_ && !left_out && !e.is_dir) progress_->Count(++copied);
-      return left_out;
+    auto is_page = [page_ext](const DirEntry& e) { return !e.is_dir && EndsText(page_ext, e.name); };
+    // The diagram pages are written anew below, so a copy of them would only be replaced.
+    report([](Progress& p) { p.Step("files of the host's folder copied", 0); });
+    copy([this, source, target, src_dgrs, is_page] {
+      uint64_t copied = 0;
+      return copier_.CopyFilesExcept(source + "\\*.*", target, [&](const std::string& folder, const DirEntry& e) {
+        const bool left_out = folder == src_dgrs && is_page(e);
+        if (progress_ && !left_out && !e.is_dir) progress_->Count(++copied);
+        return left_out;
+      });
     });
-    if (!st.ok()) return r;
-    if (listed || (fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok())) {
-      if (progress_) {
-        const auto pages = std::count_if(entries.begin(), entries.end(), is_page);
-        progress_->Step("diagram pages", static_cast<uint64_t>(pages));
-      }
+    std::vector<DirEntry> entries;
+    if (!writes.failed() && fs_.IsDir(src_dgrs) && fs_.List(src_dgrs, &entries).ok()) {
+      const auto pages = static_cast<uint64_t>(std::count_if(entries.begin(), entries.end(), is_page));
+      report([pages](Progress& p) { p.Step("diagram pages", pages); });
       uint64_t rewritten = 0;
       for (const DirEntry& e : entries) {
         if (!is_page(e)) continue;
-        st = RewriteDiagramPage(src_dgrs + "\\" + e.name, dgrs_target + "\\" + e.name);
-        if (!st.ok()) return r;
-        if (progress_) progress_->Count(++rewritten);
+        if (writes.failed()) return failed();
+        Status made = MakeDiagramPage(src_dgrs + "\\" + e.name, page_);
+        if (!made.ok()) return fail(made);
+        QueuePage(writes, dgrs_target + "\\" + e.name, page_);
+        report([n = ++rewritten](Progress& p) { p.Count(n); });
       }
     }
   }
-  if (!fs_.IsDir(dgrs_target)) {
-    st = fs_.MakeDirs(dgrs_target);
-    if (!st.ok()) return r;
-  }
-
-  st = copier_.CopyFiles(program_folder_ + "\\assets\\*.*", etc);
-  if (!st.ok()) return r;
+  if (writes.failed()) return failed();
+  writes.Queue([this, dgrs_target] { return fs_.IsDir(dgrs_target) ? Status::Ok() : fs_.MakeDirs(dgrs_target); });
+  copy([this, etc] { return copier_.CopyFiles(program_folder_ + "\\assets\\*.*", etc); });
 
   // The trees, frames, dictionary and lists: a few pages, the dictionary's large.
   uint64_t pages_written = 0;
-  auto page_done = [&] {
-    if (progress_) progress_->Count(++pages_written);
-  };
-  if (progress_) progress_->Step("other pages written", 0);
+  auto page_done = [&] { report([n = ++pages_written](Progress& p) { p.Count(n); }); };
+  report([](Progress& p) { p.Step("other pages written", 0); });
   PageText& page = page_;
   for (bool short_tree : {false, true}) {
+    if (writes.failed()) return failed();
     page.Clear();
-    st = BuildTreePage(page, short_tree);
-    if (st.ok()) st = WritePage(etc + (short_tree ? "\\treeshrt." : "\\treefull.") + s_.ext, page.text());
-    if (!st.ok()) return r;
+    Status made = BuildTreePage(page, short_tree);
+    if (!made.ok()) return fail(made);
+    QueuePage(writes, etc + (short_tree ? "\\treeshrt." : "\\treefull.") + s_.ext, page);
     page_done();
   }
 
@@ -793,10 +831,11 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
       {"splitter.htt", etc + "\\splitter." + s_.ext},
   };
   for (const TemplatePage& p : pages) {
+    if (writes.failed()) return failed();
     page.Clear();
-    st = ExpandTemplate(page, p.tmpl);
-    if (st.ok()) st = WritePage(p.file, page.text());
-    if (!st.ok()) return r;
+    Status made = ExpandTemplate(page, p.tmpl);
+    if (!made.ok()) return fail(made);
+    QueuePage(writes, p.file, page);
     page_done();
   }
 
@@ -813,43 +852,43 @@ ExportResult SiteExporter::ExportSite(const std::string& target_folder, const st
       {"perflist", "Performer List", true, 1},
   };
   for (const DictPage& p : dicts) {
+    if (writes.failed()) return failed();
     page.Clear();
-    st = WriteDictPage(etc + "\\" + p.file + "." + s_.ext, page, p.title, p.base, p.mode);
-    if (!st.ok()) return r;
+    WriteDictPage(writes, etc + "\\" + p.file + "." + s_.ext, page, p.title, p.base, p.mode);
     page_done();
   }
 
+  if (writes.failed()) return failed();
   page.Clear();
-  st = BuildFrontPagePage(page);
-  if (st.ok()) st = WritePage(target + "\\starthere." + s_.ext, page.text());
-  if (!st.ok()) return r;
+  Status made = BuildFrontPagePage(page);
+  if (!made.ok()) return fail(made);
+  QueuePage(writes, target + "\\starthere." + s_.ext, page);
   page_done();
-  page.Clear();
-  st = BuildDiagramListPage(page);
-  if (st.ok()) st = WritePage(etc + "\\diagramlist." + s_.ext, page.text());
-  if (!st.ok()) return r;
+  if (writes.failed()) return failed();
+  made = BuildDiagramListPage(page);
+  if (!made.ok()) return fail(made);
+  QueuePage(writes, etc + "\\diagramlist." + s_.ext, page);
   page_done();
-  page.Clear();
+  if (writes.failed()) return failed();
   BuildSearchIndex(page);
-  st = WritePage(etc + "\\" + kSearchIndexFile, page.text());
-  if (!st.ok()) return r;
+  QueuePage(writes, etc + "\\" + kSearchIndexFile, page);
   page_done();
-  page.Clear();
+  if (writes.failed()) return failed();
   BuildTreeLegend(page);
-  st = WritePage(etc + "\\" + kLegendFile, page.text());
-  if (!st.ok()) return r;
+  QueuePage(writes, etc + "\\" + kLegendFile, page);
   page_done();
+  if (writes.failed()) return failed();
 
   // The reference list comes last, to its own place; the site is complete when it fails.
   Lines refs;
   ListDocRefs(refs);
-  const std::string text = JoinLinesCrLf(refs);
-  Status w = fs_.Write(docrefs_file, text);
-  if (!w.ok()) {
+  writes.Queue([this, docrefs_file, text = JoinLinesCrLf(refs)] {
+    Status w = fs_.Write(docrefs_file, text);
+    if (w.ok()) return w;
     RemoveRemains(fs_, docrefs_file, text);
-    st = Status::Error("The site is complete, but the document reference list could not be written. " + w.message());
-  }
-  return r;
+    return Status::Error("The site is complete, but the document reference list could not be written. " + w.message());
+  });
+  return failed();
 }
 
 }  // namespace talvo::html

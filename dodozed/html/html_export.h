@@ -20,6 +20,8 @@
 
 namespace talvo::html {
 
+class WriteBehind;
+
 /// The export settings: the page boxes of dodozed.ini and the three values of rimb4.ini.
 struct ExportSettings {
   std::string ext = "html";   // extension of every page, without the dot
@@ -46,6 +48,9 @@ class FolderCopier {
     (void)left_out;
     return CopyFiles(source_pattern, dest_folder);
   }
+  /// Whether the copy may run on another thread than the one that asks for it (the shell's
+  /// copy shows its progress window over the dialog, on the dialog's thread).
+  virtual bool MayRunAside() const { return false; }
 };
 
 /// The same outcome with plain file operations (used natively and in tests).
@@ -55,6 +60,7 @@ class RecursiveCopier : public FolderCopier {
   Status CopyFiles(const std::string& source_pattern, const std::string& dest_folder) override;
   Status CopyFilesExcept(const std::string& source_pattern, const std::string& dest_folder,
                          const LeftOut& left_out) override;
+  bool MayRunAside() const override { return fs_.ConcurrentReads(); }
 
  private:
   Status CopyFolder(const std::string& from, const std::string& to, const LeftOut* left_out);
@@ -119,7 +125,10 @@ class SiteExporter {
   Status ExpandTemplate(Lines& list, const std::string& template_name);
   Status ExpandTemplate(PageText& page, const std::string& template_name);
   Status RewriteDiagramPage(const std::string& source, const std::string& target);
+  /// The rebuilt page of `source` in `page` (emptied first).
+  Status MakeDiagramPage(const std::string& source, PageText& page);
   std::string CurrentPath(int pos);
+  void PutCurrentPath(PageText& page, int pos);
   void WriteTreeScript(Lines& list, bool short_tree, const std::string& default_file);
   void WriteTreeScript(PageText& page, bool short_tree, const std::string& default_file);
   void BuildDiagramList(Lines& list);
@@ -162,6 +171,8 @@ class SiteExporter {
  private:
   /// Writes a page; a page cut short by a failure is removed, not left as if whole.
   Status WritePage(const std::string& path, std::string_view text);
+  /// Queues the writing of the page and empties it.
+  void QueuePage(WriteBehind& writes, const std::string& path, PageText& page);
   /// The template's lines, expanded; read once per export.
   Status Template(const std::string& template_name, const Lines** lines);
   /// A diagram page's file name ("%6d." and the extension) as a link target.
@@ -181,11 +192,13 @@ class SiteExporter {
   /// A diagram's type texts as looked up before (see `BuildSearchIndex`).
   const std::string& SeenShortType(const SiteDiagram& d);
   const std::string& SeenLongType(const SiteDiagram& d);
-  /// Makes and writes a dictionary page (mode 0 by name, else by type at that level).
-  Status WriteDictPage(const std::string& path, PageText& page, const std::string& title, bool with_base, int mode);
+  /// Makes a dictionary page (mode 0 by name, else by type at that level) and queues its
+  /// writing, piece by piece as it is made.
+  void WriteDictPage(WriteBehind& writes, const std::string& path, PageText& page, const std::string& title,
+                     bool with_base, int mode);
 
   const SiteModel& m_;
-  TypeTexts& types_;
+  ExportTypeTexts types_;
   FileSystem& fs_;
   FolderCopier& copier_;
   Clock& clock_;
@@ -207,7 +220,16 @@ class SiteExporter {
   std::string anchor_;
   std::vector<const std::string*> type_names_;
   std::vector<int> entry_diagrams_;  // per occurrence, see `EntryDiagram`
-  std::vector<std::string> diagram_texts_;  // per diagram: its page's link, its name as page text
+  std::vector<int> parent_of_;       // per diagram, the position of its parent (see `CurrentPath`) or 0
+  std::vector<std::string> crumbs_;  // per diagram, its link in the current path of its children
+  std::vector<int> path_up_;
+  struct DiagramTexts {
+    std::string link;    // its page's link
+    std::string name;    // its name as page text
+    std::string middle;  // of an occurrence line, from the link's end to the object type
+  };
+  std::vector<DiagramTexts> diagram_texts_;                 // per diagram, see `EntryDiagram`
+  std::unordered_map<uint16_t, std::string> group_texts_;  // an object type's text and "</i> ("
   std::vector<int> name_counts_;
   // Type texts as the trees and the diagram list looked them up, by type * 256 + subtype.
   std::map<int, std::string> short_seen_, long_seen_;

@@ -16,6 +16,8 @@ class ProgramTypeTexts : public TypeTexts {
   std::string ShortTypeName(int type, int subtype) override { return dodozed::ShortTypeName(type, subtype); }
   std::string LongTypeName(int type, int subtype) override { return dodozed::LongTypeName(type, subtype); }
   std::string ObjectTypeName(uint16_t code) override { return dodozed::ObjectTypeName(code); }
+  bool Known(int type, int subtype) override { return dodozed::KnownDiagramType(type, subtype); }
+  bool KnownObject(uint16_t code) override { return dodozed::KnownObjectType(code); }
 };
 
 }  // namespace talvo::html

@@ -71,6 +71,13 @@ class PageText {
     status_ = Status::Ok();
     streamed_ = 0;
   }
+  /// Hands out the text and empties the page, as Clear does.
+  std::string Take() {
+    std::string text = std::move(text_);
+    Clear();
+    text_.reserve(text.size());  // the next page is about as large
+    return text;
+  }
   /// Appends the lines, without their CR LF, to `lines` (only with `keep_lines`).
   void AppendTo(Lines* lines) const;
 

@@ -33,6 +33,36 @@ int SiteModel::FindEarlierDiagram(int32_t isn, int pos) const {
   return lb == v.begin() ? 0 : *(lb - 1);
 }
 
+template <class LookUp>
+const std::string& ExportTypeTexts::Text(std::unordered_map<int, std::string>& kept, int key, bool known,
+                                         LookUp look_up) {
+  if (known) {
+    auto it = kept.find(key);
+    if (it == kept.end()) it = kept.emplace(key, look_up()).first;
+    return it->second;
+  }
+  if (may_go_on_ && !may_go_on_()) {
+    scratch_.clear();
+  } else {
+    scratch_ = look_up();
+  }
+  return scratch_;
+}
+
+const std::string& ExportTypeTexts::ShortTypeName(int type, int subtype) {
+  return Text(short_, type * 256 + subtype, texts_.Known(type, subtype),
+              [&] { return texts_.ShortTypeName(type, subtype); });
+}
+
+const std::string& ExportTypeTexts::LongTypeName(int type, int subtype) {
+  return Text(long_, type * 256 + subtype, texts_.Known(type, subtype),
+              [&] { return texts_.LongTypeName(type, subtype); });
+}
+
+const std::string& ExportTypeTexts::ObjectTypeName(uint16_t code) {
+  return Text(object_, code, texts_.KnownObject(code), [&] { return texts_.ObjectTypeName(code); });
+}
+
 const std::string& SiteModel::GetNameByISN(int32_t isn) const {
   static const std::string kEmpty;
   auto it = names_by_isn_.find(isn);

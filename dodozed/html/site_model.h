@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,6 +77,44 @@ class TypeTexts {
   virtual std::string ShortTypeName(int type, int subtype) = 0;
   virtual std::string LongTypeName(int type, int subtype) = 0;
   virtual std::string ObjectTypeName(uint16_t code) = 0;
+  /// Whether the look-ups of the diagram type (its short and long name) show no message and
+  /// give the same texts every time, so that an export may keep them. By default none.
+  virtual bool Known(int type, int subtype) {
+    (void)type;
+    (void)subtype;
+    return false;
+  }
+  /// The same for the object type's text.
+  virtual bool KnownObject(uint16_t code) {
+    (void)code;
+    return false;
+  }
+};
+
+/// The type texts as an export looks them up: those of a known type are kept, and before a
+/// look-up that may show a message the export is asked whether it may go on (a message never
+/// follows a failed write). The texts given stay until the next look-up.
+class ExportTypeTexts {
+ public:
+  explicit ExportTypeTexts(TypeTexts& texts) : texts_(texts) {}
+  /// Asked before a look-up that may show a message; false: no look-up, an empty text.
+  void set_may_go_on(std::function<bool()> may_go_on) { may_go_on_ = std::move(may_go_on); }
+
+  const std::string& ShortTypeName(int type, int subtype);
+  const std::string& LongTypeName(int type, int subtype);
+  const std::string& ObjectTypeName(uint16_t code);
+  bool Known(int type, int subtype) { return texts_.Known(type, subtype); }
+  bool KnownObject(uint16_t code) { return texts_.KnownObject(code); }
+
+ private:
+  /// A kept text, or the look-up's into scratch_.
+  template <class LookUp>
+  const std::string& Text(std::unordered_map<int, std::string>& kept, int key, bool known, LookUp look_up);
+
+  TypeTexts& texts_;
+  std::function<bool()> may_go_on_;
+  std::unordered_map<int, std::string> short_, long_, object_;  // by type * 256 + subtype, by code
+  std::string scratch_;
 };
 
 /// Diagram types whose pages carry a picture.

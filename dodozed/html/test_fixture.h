@@ -44,6 +44,12 @@ class TestTypeTexts : public TypeTexts {
       default: return "";
     }
   }
+  // The pairs whose both names are known, and every object type: look-ups that record nothing.
+  bool Known(int t, int st) override {
+    return (t == 3 && st == 2) || (t == 14 && st == 1) || (t == 15 && st == 1) || (t == 18 && st == 1) ||
+           (t == 22 && st == 5);
+  }
+  bool KnownObject(uint16_t) override { return true; }
   std::vector<int> errors;
 };
 
