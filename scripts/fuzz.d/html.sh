@@ -17,6 +17,7 @@ if [ -x "$hostpages" ]; then
   find "$out/sample-host" -name '*.html' | head -n 20 | while read -r page; do cp "$page" "$out/seeds/"; done
 fi
 sources=(dodozed/html/page_fuzz.cc dodozed/html/html_export.cc dodozed/html/dict_pages.cc dodozed/html/search_index.cc dodozed/html/page_text.cc
+         dodozed/html/write_behind.cc
          dodozed/html/site_model.cc tools/sitecheck/sitecheck.cc common/format.cc common/text.cc
          common/bytes.cc common/messagebox.cc common/filesystem.cc common/ini.cc common/clock.cc
          common/path.cc common/posix/system_posix.cc common/large_memory.cc common/posix/path_posix.cc)
