@@ -15,7 +15,7 @@ common=(common/format.cc common/text.cc common/bytes.cc common/messagebox.cc com
 core=(dodozed/core/records.cc dodozed/core/type_texts.cc dodozed/core/data_dictionary.cc
       dodozed/core/model_data.cc dodozed/core/capture.cc dodozed/core/main_form.cc dodozed/core/message_stream.cc)
 html=(dodozed/html/site_model.cc dodozed/html/html_export.cc dodozed/html/dict_pages.cc dodozed/html/search_index.cc dodozed/html/page_text.cc dodozed/html/gif.cc
-      dodozed/html/bitmap_font.cc dodozed/html/host_pages.cc dodozed/html/model_snapshot.cc)
+      dodozed/html/bitmap_font.cc dodozed/html/host_pages.cc dodozed/html/model_snapshot.cc dodozed/html/write_behind.cc)
 clang++ -std=c++17 -O1 -g -I. -DTALVO_HTML_DATA_DIR="\"$PWD/dodozed/html/data\"" \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   dodozed/core/copydata_fuzz.cc "${core[@]}" "${html[@]}" "${common[@]}" -o "$out/copydata_fuzz"
