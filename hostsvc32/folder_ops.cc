@@ -213,6 +213,12 @@ int32_t FolderOps::CopySubFolders(int8_t* decision, const std::string& source_te
     if (!p_.fs.IsDir(source)) return 0;
     if (*decision != kCopyAll) *decision = kAsk;
     copy_root_ = p_.platform.Paths().Resolved(dest, true);
+    // A destination that names no path (a control character, a malformed share) could not be
+    // told from the source's own folders, and a copy into the source would never end.
+    if (copy_root_.empty()) {
+      Box(Fmt("Cannot copy into \"%s\": it is not a valid folder name.", dest_text));
+      return 0;
+    }
   }
   CopySubFoldersBelow(decision, source, p_.platform.Paths().Resolved(source, true), dest, exclusion, top);
   return 1;

@@ -287,6 +287,22 @@ TEST_F(Function32Test, CopyIntoItsOwnSubFolderUnderAShortNameFinishes) {
   EXPECT_FALSE(w.fs.IsDir("C:\\Work\\Models\\B\\B")) << "the copy went into itself";
 }
 
+// A destination inside the source that the path rules refuse (here a control character the
+// files in memory accept) cannot be told from the source's folders: refused, not copied into
+// itself without end.
+TEST_F(Function32Test, CopyIntoAnInvalidFolderNameInsideTheSourceIsRefused) {
+  w.fs.MakeDirs("C:\\Work\\M\\sub");
+  w.fs.Write("C:\\Work\\M\\a.btr", "model");
+  for (const char* command : {"CopyFolder", "CopyModelSubFolders", "RestoreModelFromBackupCopy"}) {
+    const std::string dest = std::string("C:\\Work\\M\\") + command + "\x16";
+    w.boxes.shown.clear();
+    EXPECT_EQ(host.Run(command, {"C:\\", dest}), 0) << command;
+    EXPECT_THAT(Boxes(), ElementsAre("TALVO Modeler: Cannot copy into \"" + dest + "\": it is not a valid folder name."))
+        << command;
+    EXPECT_FALSE(w.fs.IsDir(dest + "\\Work")) << command;
+  }
+}
+
 TEST_F(Function32Test, ModifyFolderNameAnswersInTheProposalsBuffer) {
   w.fs.MakeDirs("C:\\Models\\Model_A");
   host.Name("ModifyFolderName");
