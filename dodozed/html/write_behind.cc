@@ -1,11 +1,17 @@
 #include "dodozed/html/write_behind.h"
 
+#include <system_error>
 #include <utility>
 
 namespace talvo::html {
 
 WriteBehind::WriteBehind(bool background, size_t max_bytes) : max_bytes_(max_bytes) {
-  if (background) thread_ = std::thread([this] { Run(); });
+  if (!background) return;
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process at its limits): each change runs when it is queued.
+  }
 }
 
 WriteBehind::~WriteBehind() {

@@ -31,7 +31,8 @@ class WriteBehind {
   static constexpr size_t kDefaultBound = size_t{32} << 20;
 
   /// With `background`, the changes run on a thread of their own and at most `max_bytes` of
-  /// them wait in memory; without, each runs when it is queued.
+  /// them wait in memory; without (or when the system gives no thread), each runs when it is
+  /// queued.
   explicit WriteBehind(bool background, size_t max_bytes = kDefaultBound);
   /// Lets every queued change run first.
   ~WriteBehind();
